@@ -1,0 +1,325 @@
+#include "engine/TembraProcessor.h"
+#include "engine/ParameterLayout.h"
+#include "engine/Unit2Rows.h"
+#include "plugin/ProductInfo.h"
+#include "services/online/OnlineJobs.h"
+
+#include <cmath>
+
+namespace tembra
+{
+    namespace
+    {
+        const juce::Identifier nonParamTag { "NONPARAM" };
+        const juce::Identifier unit2Attribute { "unit2" };
+        const juce::Identifier uiAttribute { "ui" };
+        const juce::Identifier idAttribute { "id" };
+        const juce::Identifier valueAttribute { "value" };
+        constexpr const char* stateType = "TEMBRA";
+    }
+
+    TembraProcessor::LiveInstanceGuard::LiveInstanceGuard()
+    {
+        ++olvar::online::liveProcessorCount;
+    }
+
+    TembraProcessor::LiveInstanceGuard::~LiveInstanceGuard()
+    {
+        shutdownOnlineThreads();
+    }
+
+    TembraProcessor::TembraProcessor()
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                              .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+          parameters (*this, nullptr, stateType, createParameterLayout()),
+          engine (parameters)
+    {
+    }
+
+    TembraProcessor::~TembraProcessor() = default;
+
+    const juce::String TembraProcessor::getName() const { return product::name; }
+
+    void TembraProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+    {
+        chunkSize = std::max (1, maximumBlockSize);
+        engine.prepare (sampleRate, chunkSize);
+        mainWork.setSize (2, chunkSize);
+        sidechainWork.setSize (2, chunkSize);
+        applyUnit2State();
+        reportLatency();
+    }
+
+    void TembraProcessor::releaseResources() {}
+
+    void TembraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        auto mainBus = getBusBuffer (buffer, true, 0);
+        const int numSamples = buffer.getNumSamples();
+        const int mainChannels = mainBus.getNumChannels();
+
+        const bool sidechainUsed = getBusCount (true) >= 2 && getBus (true, 1) != nullptr
+                                   && getBus (true, 1)->isEnabled() && getBus (true, 1)->getNumberOfChannels() > 0;
+
+        if (mainChannels > 0)
+        {
+            const auto sidechainBus = sidechainUsed ? getBusBuffer (buffer, true, 1) : juce::AudioBuffer<float>();
+
+            const int sidechainChannels = sidechainUsed ? std::min (sidechainBus.getNumChannels(), sidechainWork.getNumChannels()) : 0;
+
+            for (int start = 0; start < numSamples; start += chunkSize)
+            {
+                const int n = std::min (numSamples - start, chunkSize);
+
+                mainWork.setSize (2, n, false, false, true);
+                mainWork.copyFrom (0, 0, mainBus, 0, start, n);
+                mainWork.copyFrom (1, 0, mainBus, std::min (1, mainChannels - 1), start, n);
+
+                const juce::AudioBuffer<float>* sidechain = nullptr;
+
+                if (sidechainChannels > 0)
+                {
+                    sidechainWork.setSize (sidechainChannels, n, false, false, true);
+
+                    for (int c = 0; c < sidechainChannels; ++c)
+                        sidechainWork.copyFrom (c, 0, sidechainBus, c, start, n);
+
+                    sidechain = &sidechainWork;
+                }
+
+                engine.process (mainWork, sidechain);
+
+                for (int c = 0; c < std::min (2, mainChannels); ++c)
+                    mainBus.copyFrom (c, start, mainWork, c, 0, n);
+            }
+        }
+
+        float peak = 0.0f;
+
+        for (int c = 0; c < mainChannels; ++c)
+            peak = std::max (peak, mainBus.getMagnitude (c, 0, numSamples));
+
+        if (peak > outputPeak.load())
+            outputPeak.store (peak);
+
+        reportLatency();
+    }
+
+    void TembraProcessor::reportLatency()
+    {
+        const int latency = engine.getActiveOversampling() >= 0 ? (int) std::lround (engine.getOversamplerLatency()) : 0;
+
+        if (latency != getLatencySamples())
+            setLatencySamples (latency);
+    }
+
+    double TembraProcessor::getTailLengthSeconds() const { return 0.0; }
+    bool TembraProcessor::acceptsMidi() const { return false; }
+    bool TembraProcessor::producesMidi() const { return false; }
+
+    juce::AudioProcessorEditor* TembraProcessor::createEditor()
+    {
+        return new juce::GenericAudioProcessorEditor (*this);
+    }
+
+    bool TembraProcessor::hasEditor() const { return true; }
+
+    int TembraProcessor::getNumPrograms() { return 1; }
+    int TembraProcessor::getCurrentProgram() { return 0; }
+    void TembraProcessor::setCurrentProgram (int) {}
+    const juce::String TembraProcessor::getProgramName (int) { return "Default"; }
+    void TembraProcessor::changeProgramName (int, const juce::String&) {}
+
+    bool TembraProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+    {
+        const auto mainOut = layout.getMainOutputChannelSet();
+
+        if (mainOut != layout.getMainInputChannelSet())
+            return false;
+
+        if (mainOut != juce::AudioChannelSet::mono() && mainOut != juce::AudioChannelSet::stereo())
+            return false;
+
+        if (layout.inputBuses.size() < 2)
+            return true;
+
+        const auto sidechain = layout.getChannelSet (true, 1);
+        return sidechain.isDisabled() || sidechain == juce::AudioChannelSet::mono() || sidechain == juce::AudioChannelSet::stereo();
+    }
+
+    //==============================================================================
+    void TembraProcessor::getStateInformation (juce::MemoryBlock& destData)
+    {
+        auto copy = parameters.copyState();
+
+        juce::ValueTree stored;
+        {
+            const juce::ScopedLock lock (stateLock);
+            stored = lastLoadedState;
+        }
+
+        for (auto* p : getParameters())
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+            if (param == nullptr)
+                continue;
+
+            auto child = copy.getChildWithProperty (idAttribute, param->paramID);
+
+            if (! child.isValid())
+                continue;
+
+            const float current = param->getValue();
+            const auto storedChild = stored.isValid() ? stored.getChildWithProperty (idAttribute, param->paramID) : juce::ValueTree();
+            const auto& range = param->getNormalisableRange();
+
+            if (storedChild.isValid() && storedChild.hasProperty (valueAttribute))
+            {
+                const auto storedValue = storedChild.getProperty (valueAttribute);
+                const float storedNormalised = range.convertTo0to1 (range.snapToLegalValue ((float) storedValue));
+
+                if (std::abs (storedNormalised - current) <= 1.0e-6f)
+                {
+                    child.setProperty (valueAttribute, storedValue, nullptr);
+                    continue;
+                }
+            }
+
+            child.setProperty (valueAttribute, range.convertFrom0to1 (current), nullptr);
+        }
+
+        juce::ValueTree nonParam (nonParamTag);
+        {
+            const juce::ScopedLock lock (stateLock);
+            nonParam.setProperty (unit2Attribute, unit2State, nullptr);
+            nonParam.setProperty (uiAttribute, uiState, nullptr);
+        }
+
+        for (int i = copy.getNumChildren(); --i >= 0;)
+            if (copy.getChild (i).hasType (nonParamTag))
+                copy.removeChild (i, nullptr);
+
+        copy.appendChild (nonParam, nullptr);
+
+        if (auto xml = copy.createXml())
+            copyXmlToBinary (*xml, destData);
+    }
+
+    void TembraProcessor::setStateInformation (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return;
+
+        const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
+            return;
+
+        auto loaded = juce::ValueTree::fromXml (*xml);
+
+        if (! loaded.isValid())
+            return;
+
+        // Keep the tree's own type whatever the case of the stored root tag.
+        juce::ValueTree tree (stateType);
+        tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
+
+        // Values from outside are clamped to their parameter's range; a value that is not a finite
+        // number is dropped, so that parameter keeps its current value.
+        for (auto* p : getParameters())
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+            if (param == nullptr)
+                continue;
+
+            for (int i = tree.getNumChildren(); --i >= 0;)
+            {
+                auto child = tree.getChild (i);
+
+                if (child.getProperty (idAttribute).toString() != param->paramID || ! child.hasProperty (valueAttribute))
+                    continue;
+
+                const auto text = child.getProperty (valueAttribute).toString().trim();
+                const double value = text.getDoubleValue();
+
+                if (! std::isfinite (value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+                {
+                    tree.removeChild (i, nullptr);
+                    continue;
+                }
+
+                const auto& range = param->getNormalisableRange();
+
+                if (value < range.start || value > range.end)
+                    child.setProperty (valueAttribute, (double) range.snapToLegalValue ((float) value), nullptr);
+            }
+        }
+
+        const auto nonParam = tree.getChildWithName (nonParamTag);
+
+        {
+            const juce::ScopedLock lock (stateLock);
+            unit2State = nonParam.isValid() ? nonParam.getProperty (unit2Attribute).toString() : juce::String();
+            uiState = nonParam.isValid() ? nonParam.getProperty (uiAttribute).toString() : juce::String();
+        }
+
+        for (int i = tree.getNumChildren(); --i >= 0;)
+            if (tree.getChild (i).hasType (nonParamTag))
+                tree.removeChild (i, nullptr);
+
+        {
+            const juce::ScopedLock lock (stateLock);
+            lastLoadedState = tree.createCopy();
+        }
+
+        parameters.replaceState (tree);
+        applyUnit2State();
+        stateVersion.store (stateVersion.load() + 1);
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+
+    void TembraProcessor::applyUnit2State()
+    {
+        const auto rows = parseUnit2Rows (getUnit2State());
+        engine.postUnit2Rows (rows[0], rows[1]);
+    }
+
+    juce::String TembraProcessor::getUiState() const
+    {
+        const juce::ScopedLock lock (stateLock);
+        return uiState;
+    }
+
+    juce::String TembraProcessor::getUnit2State() const
+    {
+        const juce::ScopedLock lock (stateLock);
+        return unit2State;
+    }
+
+    void TembraProcessor::setUiState (const juce::String& text)
+    {
+        const juce::ScopedLock lock (stateLock);
+        uiState = text;
+    }
+
+    void TembraProcessor::setUnit2State (const juce::String& text)
+    {
+        {
+            const juce::ScopedLock lock (stateLock);
+            unit2State = text;
+        }
+
+        applyUnit2State();
+    }
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new tembra::TembraProcessor();
+}

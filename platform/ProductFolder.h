@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace olvar::platform
+{
+    /** The per-user folder of the product (Olvar/Tembra inside the user's application-data
+        folder: ~/.config/Olvar/Tembra on Linux). Settings, user presets, logs and preset files
+        all live here. Returns an invalid File when the folder cannot be resolved; callers then
+        skip their file I/O. The folder is not created. */
+    juce::File productFolder();
+}

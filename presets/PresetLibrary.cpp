@@ -1,0 +1,6 @@
+#include "presets/PresetLibrary.h"
+
+namespace tembra
+{
+    PresetLibrary::PresetLibrary() = default;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace olvar::online
+{
+    /** One online task on its own thread, named after the product plus " online". */
+    class Job : public juce::Thread
+    {
+    public:
+        explicit Job (std::function<void()> taskToRun);
+        ~Job() override;
+
+        void run() override;
+
+    private:
+        std::function<void()> task;
+    };
+
+    /** Process-wide count of live plug-in processors. */
+    extern std::atomic<int> liveProcessorCount;
+
+    /** The job slot of the update check. */
+    extern std::unique_ptr<Job> updateJob;
+
+    /** Starts the task on a new thread in the slot; false when a job still runs there (the task
+        is then dropped without running). */
+    bool runJob (std::unique_ptr<Job>& slot, std::function<void()> task);
+
+    /** Stops and deletes the job in every slot (waiting up to 6000 ms each). */
+    void shutdownAllJobs();
+}
+
+/** Called by every processor's destructor: lowers the live count and, with the last processor,
+    stops and deletes the online job threads. */
+void shutdownOnlineThreads();

@@ -1,0 +1,98 @@
+#include "support/RealtimeWatch.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <new>
+#include <pthread.h>
+
+namespace
+{
+    thread_local bool watching = false;
+    thread_local long allocationCount = 0;
+    thread_local long lockCount = 0;
+
+    void* allocate (std::size_t size)
+    {
+        if (watching)
+            ++allocationCount;
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+    {
+        if (watching)
+            ++allocationCount;
+
+        void* p = nullptr;
+
+        if (posix_memalign (&p, std::max (sizeof (void*), (std::size_t) alignment), size == 0 ? 1 : size) == 0)
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    template <typename Fn>
+    Fn nextSymbol (const char* name)
+    {
+        return reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+    }
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+extern "C"
+{
+    int pthread_mutex_lock (pthread_mutex_t* m)
+    {
+        using Fn = int (*) (pthread_mutex_t*);
+        static const auto real = nextSymbol<Fn> ("pthread_mutex_lock");
+
+        if (watching)
+            ++lockCount;
+
+        return real (m);
+    }
+
+    int pthread_mutex_trylock (pthread_mutex_t* m)
+    {
+        using Fn = int (*) (pthread_mutex_t*);
+        static const auto real = nextSymbol<Fn> ("pthread_mutex_trylock");
+
+        if (watching)
+            ++lockCount;
+
+        return real (m);
+    }
+}
+
+RealtimeWatch::RealtimeWatch()
+{
+    allocationCount = 0;
+    lockCount = 0;
+    watching = true;
+}
+
+RealtimeWatch::~RealtimeWatch()
+{
+    watching = false;
+}
+
+long RealtimeWatch::allocations() const { return allocationCount; }
+long RealtimeWatch::lockAttempts() const { return lockCount; }

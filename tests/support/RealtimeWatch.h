@@ -1,0 +1,15 @@
+#pragma once
+
+// Counts heap allocations and mutex lock attempts made by the current thread while a
+// RealtimeWatch is alive, to prove that audio-thread code neither allocates nor locks.
+struct RealtimeWatch
+{
+    RealtimeWatch();
+    ~RealtimeWatch();
+
+    long allocations() const;
+    long lockAttempts() const;
+
+    RealtimeWatch (const RealtimeWatch&) = delete;
+    RealtimeWatch& operator= (const RealtimeWatch&) = delete;
+};

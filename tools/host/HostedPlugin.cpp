@@ -1,0 +1,82 @@
+#include "HostedPlugin.h"
+
+#include <cmath>
+
+namespace tembra::hosting
+{
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize,
+                                                         juce::String& error)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundle.getFullPathName());
+
+        if (types.isEmpty())
+        {
+            error = "no plug-in found in " + bundle.getFullPathName();
+            return {};
+        }
+
+        return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    }
+
+    juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
+    {
+        for (auto* p : processor.getParameters())
+            if (p->getName (1024) == name)
+                return p;
+
+        return nullptr;
+    }
+
+    bool setParameter (juce::AudioProcessor& processor, const juce::String& name, float normalised)
+    {
+        if (auto* p = findParameter (processor, name))
+        {
+            p->setValueNotifyingHost (normalised);
+            return true;
+        }
+
+        return false;
+    }
+
+    bool setChoice (juce::AudioProcessor& processor, const juce::String& name, int index, int numChoices)
+    {
+        return setParameter (processor, name, numChoices > 1 ? (float) index / (float) (numChoices - 1) : 0.0f);
+    }
+
+    juce::Array<juce::AudioProcessorParameter*> productParameters (juce::AudioProcessor& processor)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+
+        for (auto* p : processor.getParameters())
+            if (p->getName (1024) != "Bypass")
+                result.add (p);
+
+        return result;
+    }
+
+    double rmsDb (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
+    {
+        double sum = 0.0;
+        const int channels = buffer.getNumChannels();
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = start; i < start + numSamples; ++i)
+                sum += (double) buffer.getSample (c, i) * buffer.getSample (c, i);
+
+        const double mean = sum / std::max (1, channels * numSamples);
+        return mean > 1.0e-20 ? 10.0 * std::log10 (mean) : -200.0;
+    }
+
+    void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float peak, juce::int64 offset)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto value = peak * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) (offset + i) / sampleRate);
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.setSample (c, i, value);
+        }
+    }
+}
