@@ -4,6 +4,7 @@
 #include "platform/ProductFolder.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tembra
 {
@@ -56,8 +57,11 @@ namespace tembra
                 for (const auto& tag : *tags)
                     p.tags.add (tag.toString());
 
+            // Stored in single precision; numbers beyond its range saturate instead of overflowing.
+            constexpr double floatMax = (double) std::numeric_limits<float>::max();
+
             for (const auto& property : values->getProperties())
-                p.values.set (property.name, (double) (float) (double) property.value);
+                p.values.set (property.name, (double) (float) juce::jlimit (-floatMax, floatMax, (double) property.value));
 
             return p;
         }
@@ -312,7 +316,8 @@ namespace tembra
         {
             const double value = (double) property.value;
 
-            if (! std::isfinite (value))
+            // Infinite values clamp like any other; only a value that is not a number is ignored.
+            if (std::isnan (value))
                 continue;
 
             const auto key = property.name.toString();

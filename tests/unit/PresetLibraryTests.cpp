@@ -409,7 +409,8 @@ TEST_F (PresetLibraryTest, ResolveSnapshot)
 {
     writePresetsFile (R"([{"n": "Mix only", "v": {"mix": 0.3}},
                           {"n": "Out of range", "v": {"ratio": 7.6, "threshold": 1.4, "c": -1, "attack": -2, "makeup": -0.5, "junk": 1}},
-                          {"n": "Rounding", "v": {"release": 2.5, "c": 2.4, "scfreq": 0.2}}])");
+                          {"n": "Rounding", "v": {"release": 2.5, "c": 2.4, "scfreq": 0.2}},
+                          {"n": "Beyond float", "v": {"threshold": 1e39, "ratio": -1e39, "attack": 1e39, "c": 1e39, "mix": "nan"}}])");
     PresetLibrary library;
     const auto defaults = Snapshot::makeDefault();
 
@@ -437,6 +438,16 @@ TEST_F (PresetLibraryTest, ResolveSnapshot)
     EXPECT_FLOAT_EQ (rounding.knobs[11], 0.2f);
     EXPECT_FLOAT_EQ (rounding.knobs[12], 0.2f);
     EXPECT_EQ (rounding.character, 2);
+
+    // Numbers past the single-precision range still clamp to the ends; a value that is not a
+    // number leaves the default.
+    const auto beyond = library.resolveSnapshot (46);
+    EXPECT_FLOAT_EQ (beyond.knobs[0], 1.0f);
+    EXPECT_FLOAT_EQ (beyond.knobs[5], 1.0f);
+    EXPECT_FLOAT_EQ (beyond.knobs[1], 0.0f);
+    EXPECT_FLOAT_EQ (beyond.knobs[2], 5.0f);
+    EXPECT_EQ (beyond.character, 3);
+    EXPECT_FLOAT_EQ (beyond.knobs[10], defaults.knobs[10]);
 
     // A factory preset sets both rows from its single values.
     const auto crush = library.resolveSnapshot (3);
