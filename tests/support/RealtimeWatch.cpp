@@ -1,5 +1,6 @@
 #include "support/RealtimeWatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <new>
