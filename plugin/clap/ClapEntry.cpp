@@ -3,14 +3,11 @@
 #include "plugin/clap/ClapDescriptor.h"
 #include "plugin/clap/ClapWrapper.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace
 {
     using namespace tembra::clap;
-
-    std::atomic<int> entryInitCount { 0 };
 
     uint32_t factoryPluginCount (const clap_plugin_factory* factory)
     {
@@ -32,17 +29,10 @@ namespace
 
     const clap_plugin_factory pluginFactory { factoryPluginCount, factoryDescriptor, factoryCreate };
 
-    bool entryInit (const char*)
-    {
-        ++entryInitCount;
-        return true;
-    }
-
-    void entryDeinit()
-    {
-        if (entryInitCount > 0)
-            --entryInitCount;
-    }
+    // Nothing is set up ahead: JUCE starts with the first instance and stops with the last, so
+    // init and deinit may come any number of times.
+    bool entryInit (const char*) { return true; }
+    void entryDeinit() {}
 
     const void* entryGetFactory (const char* factoryId)
     {

@@ -83,7 +83,7 @@ namespace tembra::clap_hosting
     }
 
     Host::Host()
-        : mainThread (std::this_thread::get_id())
+        : mainThread (std::this_thread::get_id()), audioThread (std::this_thread::get_id())
     {
         host.clap_version = clapVersion;
         host.host_data = this;

@@ -42,7 +42,7 @@ namespace tembra::clap_hosting
 
         const clap_host* get() const { return &host; }
 
-        /** Which thread counts as the audio thread for thread-check (none until set). */
+        /** Which thread counts as the audio thread for thread-check (the creating thread until set). */
         void setAudioThread (std::thread::id id) { audioThread = id; }
 
         bool onMainThread() const { return std::this_thread::get_id() == mainThread; }

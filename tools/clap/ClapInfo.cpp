@@ -82,7 +82,6 @@ int main (int argc, char** argv)
               << "  features:    " << features << "\n";
 
     Host host;
-    host.setAudioThread (std::this_thread::get_id());
     auto instance = Instance::create (*module, host, d->id, error);
 
     if (instance == nullptr)
