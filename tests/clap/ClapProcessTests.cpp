@@ -278,12 +278,14 @@ TEST (ClapProcess, LatencyAtEachOversamplingFactorAsInTheVst3Build)
 
     for (int factor = 0; factor < 5; ++factor)
     {
-        // The VST3 build gets the value with the next block; its host reads the latency when it
-        // prepares. The CLAP build gets it by a flush and reports its latency when activated.
+        // The VST3 build gets the value with the next block and passes the new latency on from the
+        // message thread; its host reads it when it prepares. The CLAP build gets it by a flush and
+        // reports its latency when activated.
         tembra::hosting::setChoice (*vst3, "Oversampling", factor, 5);
         vst3->prepareToPlay (sampleRate, (int) blockSize);
         buffer.clear();
         vst3->processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
         vst3->releaseResources();
         vst3->prepareToPlay (sampleRate, (int) blockSize);
 
@@ -309,6 +311,13 @@ TEST (ClapProcess, LatencyAtEachOversamplingFactorAsInTheVst3Build)
     InputEvents toFourTimes;
     toFourTimes.addValue (0, oversampling, 2.0);
     instance->process (in, {}, out, 0, blockSize, &toFourTimes);
+
+    // The processor passes the change on from the main thread.
+    for (int i = 0; i < 200 && host.restartRequests.load() == 0; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        instance->pumpMainThread();
+    }
 
     EXPECT_EQ (1, host.restartRequests.load());
     EXPECT_EQ (0u, instance->latency());   // unchanged until the restart
