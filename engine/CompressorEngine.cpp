@@ -5,6 +5,13 @@
 #include <cmath>
 #include <thread>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define TEMBRA_ENGINE_SSE2 1
+#else
+ #define TEMBRA_ENGINE_SSE2 0
+#endif
+
 namespace tembra
 {
     namespace
@@ -14,6 +21,22 @@ namespace tembra
         inline int roundedIndex (float value) noexcept
         {
             return (int) std::round (value);   // halves away from zero
+        }
+
+        /** Listen mode 1 hears the key, 2 the delta signal, 0 the frame (samples or channels). */
+        template <typename T>
+        inline void chooseHeard (int listen, T* frame, const T* listenKey, const T* delta) noexcept
+        {
+            if (listen == 1)
+            {
+                frame[0] = listenKey[0];
+                frame[1] = listenKey[1];
+            }
+            else if (listen == 2)
+            {
+                frame[0] = delta[0];
+                frame[1] = delta[1];
+            }
         }
     }
 
@@ -231,8 +254,12 @@ namespace tembra
             key1 = keyUp.getChannelPointer (1);
         }
 
-        runSampleLoop (units[0], units[1], upsampled.getChannelPointer (0), upsampled.getChannelPointer (1),
-                       key0, key1, (int) upsampled.getNumSamples());
+        if (referenceProcessing)
+            runSampleLoop (units[0], units[1], upsampled.getChannelPointer (0), upsampled.getChannelPointer (1),
+                           key0, key1, (int) upsampled.getNumSamples());
+        else
+            runBlockLoop (units[0], units[1], upsampled.getChannelPointer (0), upsampled.getChannelPointer (1),
+                          key0, key1, (int) upsampled.getNumSamples());
 
         mainOversampler.processSamplesDown (mainBlock);
 
@@ -249,19 +276,96 @@ namespace tembra
         }
     }
 
+    struct CompressorEngine::OutputStage
+    {
+        explicit OutputStage (const CompressorEngine& e) noexcept
+            : mixTarget (std::clamp (e.settings.mix, 0.0f, 1.0f)),
+              outputTarget (std::exp (e.settings.output * nepersPerDb)),
+              bypassTarget (e.settings.bypassLm ? 1.0f : 0.0f),
+              powerTarget (e.settings.power ? 1.0f : 0.0f),
+              c (e.smoothingCoefficient), autoGainCoefficient (e.autoGainCoefficient), levelMatchCoefficient (e.levelMatchCoefficient),
+              listen (e.settings.listen), midSide (e.settings.stereoMode == 1), autoGain (e.settings.autoGain && e.settings.listen == 0),
+              mix (e.mixSmoothed), outputGain (e.outputGainSmoothed), bypass (e.bypassSmoothed), power (e.powerSmoothed),
+              autoGainDb (e.autoGainDb), inputPower (e.inputPower), outputPower (e.outputPower)
+        {
+        }
+
+        void storeInto (CompressorEngine& e) const noexcept
+        {
+            e.mixSmoothed = mix;
+            e.outputGainSmoothed = outputGain;
+            e.bypassSmoothed = bypass;
+            e.powerSmoothed = power;
+            e.autoGainDb = autoGainDb;
+            e.inputPower = inputPower;
+            e.outputPower = outputPower;
+        }
+
+        /** One frame: (a, b) is what the units (or the listen mode) give, L and R the input
+            samples, which receive the output. The auto gain target is read only with auto gain. */
+        inline void finish (float a, float b, float autoGainTarget, float& left, float& right) noexcept
+        {
+            const float L = left, R = right;
+
+            if (midSide)
+            {
+                const float sum = a + b;
+                b = a - b;
+                a = sum;
+            }
+
+            if (autoGain)
+                autoGainDb = (autoGainDb - autoGainTarget) * autoGainCoefficient + autoGainTarget;
+            else
+                autoGainDb = autoGainDb * autoGainCoefficient;
+
+            const float g = autoGainDb == 0.0f ? 1.0f : std::exp (autoGainDb * nepersPerDb);
+
+            bypass += (bypassTarget - bypass) * c;
+            mix += (mixTarget - mix) * c;
+            power += (powerTarget - power) * c;
+            outputGain += (outputTarget - outputGain) * c;
+
+            const float wet = listen == 0 ? mix : 1.0f;
+            const float dry = listen == 0 ? 1.0f - mix : 0.0f;
+
+            const float oL = (wet * a * g + dry * L) * outputGain;
+            const float oR = (wet * b * g + dry * R) * outputGain;
+
+            if (bypassTarget < 0.5f)
+            {
+                const float pi = (L * L + R * R) * 0.5f;
+                const float po = (oL * oL + oR * oR) * 0.5f;
+                inputPower = (inputPower - pi) * levelMatchCoefficient + pi;
+                outputPower = (outputPower - po) * levelMatchCoefficient + po;
+            }
+
+            // The loudness ratio only matters while the bypass is (fading) in.
+            const float r = bypass == 0.0f ? 1.0f : std::clamp (std::sqrt ((outputPower + 1.0e-9f) / (inputPower + 1.0e-9f)), 0.0631f, 15.85f);
+
+            left = power * (bypass * L * r + (1.0f - bypass) * oL) + (1.0f - power) * L;
+            right = power * (bypass * R * r + (1.0f - bypass) * oR) + (1.0f - power) * R;
+        }
+
+        /** True when smoothing leaves a value where it is. */
+        bool settled (float value, float target) const noexcept { return value + (target - value) * c == value; }
+
+        const float mixTarget, outputTarget, bypassTarget, powerTarget;
+        const float c, autoGainCoefficient, levelMatchCoefficient;
+        const int listen;
+        const bool midSide, autoGain;
+        float mix, outputGain, bypass, power, autoGainDb, inputPower, outputPower;
+    };
+
     void CompressorEngine::runSampleLoop (CompressorUnit& unit1, CompressorUnit& unit2, float* main0, float* main1,
                                           const float* key0, const float* key1, int numSamples) noexcept
     {
-        const float mixTarget = std::clamp (settings.mix, 0.0f, 1.0f);
-        const float outputTarget = std::exp (settings.output * nepersPerDb);
-        const float bypassTarget = settings.bypassLm ? 1.0f : 0.0f;
-        const float powerTarget = settings.power ? 1.0f : 0.0f;
         const bool externalKey = settings.extSc && key0 != nullptr && key1 != nullptr;
         const bool midSide = settings.stereoMode == 1;
         const int dualUnit = settings.dualUnit;
         const int listen = settings.listen;
         const bool autoGain = settings.autoGain && listen == 0;
-        const float c = smoothingCoefficient;
+        OutputStage stage (*this);
 
         // The units compute their delta signal only while it is listened to.
         float deltaA[2] {}, deltaB[2] {};
@@ -330,65 +434,186 @@ namespace tembra
             unit1.countDownCrossfade();
             unit2.countDownCrossfade();
 
-            if (listen == 1)
-            {
-                frame[0] = listenKey[0];
-                frame[1] = listenKey[1];
-            }
-            else if (listen == 2)
-            {
-                frame[0] = deltaOut[0];
-                frame[1] = deltaOut[1];
-            }
+            chooseHeard (listen, frame, listenKey, deltaOut);
 
-            if (midSide)
-            {
-                const float a = frame[0], b = frame[1];
-                frame[0] = a + b;
-                frame[1] = a - b;
-            }
+            float target = 0.0f;
 
             if (autoGain)
             {
-                float target = (unit1.getGainReduction (0) + unit1.getGainReduction (1)) * 0.5f;
+                target = (unit1.getGainReduction (0) + unit1.getGainReduction (1)) * 0.5f;
 
                 if (dualUnit == 1)
                     target += (unit2.getGainReduction (0) + unit2.getGainReduction (1)) * 0.5f;
+            }
 
-                autoGainDb = (autoGainDb - target) * autoGainCoefficient + target;
+            stage.finish (frame[0], frame[1], target, main0[n], main1[n]);
+        }
+
+        stage.storeInto (*this);
+    }
+
+    // The block form of runSampleLoop: the units process runs of frames (CompressorUnit::processBlock)
+    // and the frames are then finished one by one with the same arithmetic.
+    void CompressorEngine::runBlockLoop (CompressorUnit& unit1, CompressorUnit& unit2, float* main0, float* main1,
+                                         const float* key0, const float* key1, int numSamples) noexcept
+    {
+        const bool externalKey = settings.extSc && key0 != nullptr && key1 != nullptr;
+        const bool midSide = settings.stereoMode == 1;
+        const int dualUnit = settings.dualUnit;
+        const int listen = settings.listen;
+        const bool autoGain = settings.autoGain && listen == 0;
+        auto& w = work;
+
+        for (int start = 0; start < numSamples; start += runFrames)
+        {
+            const int n = std::min (runFrames, numSamples - start);
+            float* const L = main0 + start;
+            float* const R = main1 + start;
+
+            const float* input[2] { L, R };
+
+            if (midSide)
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    w.input[0][j] = (L[j] + R[j]) * 0.5f;
+                    w.input[1][j] = (L[j] - R[j]) * 0.5f;
+                }
+
+                input[0] = w.input[0];
+                input[1] = w.input[1];
+            }
+
+            const float* key[2] { input[0], input[1] };
+
+            if (externalKey)
+            {
+                key[0] = key0 + start;
+                key[1] = key1 + start;
+
+                if (midSide)
+                {
+                    for (int j = 0; j < n; ++j)
+                    {
+                        const float s0 = key[0][j], s1 = key[1][j];
+                        w.key[0][j] = (s0 + s1) * 0.5f;
+                        w.key[1][j] = (s0 - s1) * 0.5f;
+                    }
+
+                    key[0] = w.key[0];
+                    key[1] = w.key[1];
+                }
+            }
+
+            float* frame[2] { w.frame[0], w.frame[1] };
+            float* listenKey[2] { w.listenKey[0], w.listenKey[1] };
+            float* delta[2] { w.delta[0], w.delta[1] };
+
+            unit1.processBlock (input, key, frame, listen == 1 ? listenKey : nullptr, listen == 2 ? delta : nullptr,
+                                autoGain ? w.reduction1 : nullptr, n);
+
+            if (dualUnit == 2)
+            {
+                float* parallel[2] { w.parallel[0], w.parallel[1] };
+                float* parallelDelta[2] { w.parallelDelta[0], w.parallelDelta[1] };
+                unit2.processBlock (input, key, parallel, nullptr, listen == 2 ? parallelDelta : nullptr, nullptr, n);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    for (int j = 0; j < n; ++j)
+                        frame[ch][j] = (frame[ch][j] + parallel[ch][j]) * 0.5f;
+
+                    if (listen == 2)
+                        for (int j = 0; j < n; ++j)
+                            delta[ch][j] = (delta[ch][j] + parallelDelta[ch][j]) * 0.5f;
+                }
+            }
+            else if (dualUnit == 1)
+            {
+                const float* seriesIn[2] { frame[0], frame[1] };
+                unit2.processBlock (seriesIn, externalKey ? key : seriesIn, frame, nullptr, nullptr, autoGain ? w.reduction2 : nullptr, n);
             }
             else
             {
-                autoGainDb = autoGainDb * autoGainCoefficient;
+                unit2.skipFrames (n);
             }
 
-            const float g = autoGainDb == 0.0f ? 1.0f : std::exp (autoGainDb * nepersPerDb);
-
-            bypassSmoothed += (bypassTarget - bypassSmoothed) * c;
-            mixSmoothed += (mixTarget - mixSmoothed) * c;
-            powerSmoothed += (powerTarget - powerSmoothed) * c;
-            outputGainSmoothed += (outputTarget - outputGainSmoothed) * c;
-
-            const float wet = listen == 0 ? mixSmoothed : 1.0f;
-            const float dry = listen == 0 ? 1.0f - mixSmoothed : 0.0f;
-
-            const float oL = (wet * frame[0] * g + dry * L) * outputGainSmoothed;
-            const float oR = (wet * frame[1] * g + dry * R) * outputGainSmoothed;
-
-            if (bypassTarget < 0.5f)
-            {
-                const float pi = (L * L + R * R) * 0.5f;
-                const float po = (oL * oL + oR * oR) * 0.5f;
-                inputPower = (inputPower - pi) * levelMatchCoefficient + pi;
-                outputPower = (outputPower - po) * levelMatchCoefficient + po;
-            }
-
-            // The loudness ratio only matters while the bypass is (fading) in.
-            const float r = bypassSmoothed == 0.0f ? 1.0f
-                                                   : std::clamp (std::sqrt ((outputPower + 1.0e-9f) / (inputPower + 1.0e-9f)), 0.0631f, 15.85f);
-
-            main0[n] = powerSmoothed * (bypassSmoothed * L * r + (1.0f - bypassSmoothed) * oL) + (1.0f - powerSmoothed) * L;
-            main1[n] = powerSmoothed * (bypassSmoothed * R * r + (1.0f - bypassSmoothed) * oR) + (1.0f - powerSmoothed) * R;
+            float* heard[2] { frame[0], frame[1] };
+            chooseHeard (listen, heard, listenKey, delta);
+            finishFrames (heard, w.reduction1, dualUnit == 1 ? w.reduction2 : nullptr, L, R, n);
         }
+    }
+
+    // Steps 6 to 13 of the sample loop for a run of frames.
+    void CompressorEngine::finishFrames (const float* const* frame, const float* reduction1, const float* reduction2,
+                                         float* main0, float* main1, int n) noexcept
+    {
+        OutputStage stage (*this);
+        int j = 0;
+
+        // Settled smoothers stay where they are, auto gain at 0 dB stays there and the bypass is
+        // out: then everything but the power averages is the same for every frame, and the frames
+        // go four at a time.
+        if (stage.settled (stage.bypass, stage.bypassTarget) && stage.settled (stage.mix, stage.mixTarget)
+            && stage.settled (stage.power, stage.powerTarget) && stage.settled (stage.outputGain, stage.outputTarget)
+            && ! stage.autoGain && stage.autoGainDb == 0.0f && stage.bypassTarget < 0.5f && stage.bypass == 0.0f)
+        {
+           #if TEMBRA_ENGINE_SSE2
+            const __m128 wet = _mm_set1_ps (stage.listen == 0 ? stage.mix : 1.0f);
+            const __m128 dry = _mm_set1_ps (stage.listen == 0 ? 1.0f - stage.mix : 0.0f);
+            const __m128 gain = _mm_set1_ps (stage.outputGain);
+            const __m128 bypass = _mm_set1_ps (stage.bypass), through = _mm_set1_ps (1.0f - stage.bypass);
+            const __m128 power = _mm_set1_ps (stage.power), unpowered = _mm_set1_ps (1.0f - stage.power);
+            const __m128 half = _mm_set1_ps (0.5f);
+            const float lmc = stage.levelMatchCoefficient;
+            float inP = stage.inputPower, outP = stage.outputPower;
+            alignas (16) float pi[4], po[4];
+
+            for (; j + 4 <= n; j += 4)
+            {
+                __m128 a = _mm_loadu_ps (frame[0] + j), b = _mm_loadu_ps (frame[1] + j);
+
+                if (stage.midSide)
+                {
+                    const __m128 sum = _mm_add_ps (a, b);
+                    b = _mm_sub_ps (a, b);
+                    a = sum;
+                }
+
+                // g and r are 1 here: multiplying by them changes nothing.
+                const __m128 L = _mm_loadu_ps (main0 + j), R = _mm_loadu_ps (main1 + j);
+                const __m128 oL = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, a), _mm_mul_ps (dry, L)), gain);
+                const __m128 oR = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, b), _mm_mul_ps (dry, R)), gain);
+                _mm_store_ps (pi, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R)), half));
+                _mm_store_ps (po, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR)), half));
+
+                for (int k = 0; k < 4; ++k)
+                {
+                    inP = (inP - pi[k]) * lmc + pi[k];
+                    outP = (outP - po[k]) * lmc + po[k];
+                }
+
+                _mm_storeu_ps (main0 + j, _mm_add_ps (_mm_mul_ps (power, _mm_add_ps (_mm_mul_ps (bypass, L), _mm_mul_ps (through, oL))),
+                                                      _mm_mul_ps (unpowered, L)));
+                _mm_storeu_ps (main1 + j, _mm_add_ps (_mm_mul_ps (power, _mm_add_ps (_mm_mul_ps (bypass, R), _mm_mul_ps (through, oR))),
+                                                      _mm_mul_ps (unpowered, R)));
+            }
+
+            stage.inputPower = inP;
+            stage.outputPower = outP;
+           #endif
+        }
+
+        for (; j < n; ++j)
+        {
+            float target = 0.0f;
+
+            if (stage.autoGain)
+                target = reduction2 != nullptr ? reduction1[j] + reduction2[j] : reduction1[j];
+
+            stage.finish (frame[0][j], frame[1][j], target, main0[j], main1[j]);
+        }
+
+        stage.storeInto (*this);
     }
 }

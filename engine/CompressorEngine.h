@@ -40,13 +40,26 @@ namespace tembra
         const CompressorUnit& getUnit (int index) const noexcept { return units[(size_t) index]; }
         float getOversampledRate() const noexcept { return oversampledRate; }
 
+        /** Runs the straightforward per-sample loop instead of the block form. Both give the same
+            results; the per-sample loop is the reference the block form is tested against. */
+        void setReferenceProcessing (bool shouldUseReference) noexcept { referenceProcessing = shouldUseReference; }
+        bool isReferenceProcessing() const noexcept { return referenceProcessing; }
+
         /** Gain reduction in dB (positive is reduction) of channel 0 and 1, read by the meters. */
         std::array<std::atomic<float>, 2> meterGainReduction {};
 
     private:
         void runSampleLoop (CompressorUnit& unit1, CompressorUnit& unit2, float* main0, float* main1,
                             const float* key0, const float* key1, int numSamples) noexcept;
+        void runBlockLoop (CompressorUnit& unit1, CompressorUnit& unit2, float* main0, float* main1,
+                           const float* key0, const float* key1, int numSamples) noexcept;
+        void finishFrames (const float* const* frame, const float* reduction1, const float* reduction2,
+                           float* main0, float* main1, int numFrames) noexcept;
         void snapSmoothedValues() noexcept;
+
+        /** Steps 6 to 13 of the sample loop (M/S decoding, auto gain, the smoothed mix, output,
+            bypass and power, the level-matched bypass), with the engine's state held in locals. */
+        struct OutputStage;
 
         enum ParameterIndex
         {
@@ -82,5 +95,24 @@ namespace tembra
 
         double sampleRate = 48000.0;
         int activeOversampling = -1;
+        bool referenceProcessing = false;
+
+        /** Work arrays of the block loop, one run of frames long. */
+        static constexpr int runFrames = CompressorUnit::blockFrames;
+
+        struct alignas (16) RunWork
+        {
+            float input[2][runFrames];
+            float key[2][runFrames];
+            float frame[2][runFrames];
+            float parallel[2][runFrames];
+            float listenKey[2][runFrames];
+            float delta[2][runFrames];
+            float parallelDelta[2][runFrames];
+            float reduction1[runFrames];
+            float reduction2[runFrames];
+        };
+
+        RunWork work {};
     };
 }

@@ -129,6 +129,17 @@ namespace tembra
                 --crossfadeLeft;
         }
 
+        /** The fast form of a run of frames: the same results and state as numFrames calls of
+            processSample, each followed by countDownCrossfade. Channels are separate arrays of
+            numFrames samples; out may be in and key may be in or out. keyOut, delta and
+            meanGainReduction (per frame, the mean of the two strips' gain reduction) may be null
+            when nobody reads them. */
+        void processBlock (const float* const* in, const float* const* key, float* const* out, float* const* keyOut,
+                           float* const* delta, float* meanGainReduction, int numFrames) noexcept;
+
+        /** What numFrames frames do to a unit that does not run: the crossfade counts down. */
+        void skipFrames (int numFrames) noexcept { crossfadeLeft = std::max (0, crossfadeLeft - numFrames); }
+
         float getGainReduction (int strip) const noexcept { return strips[(std::size_t) strip].gainReduction; }
 
         const ChannelStrip& getStrip (int strip) const noexcept { return strips[(std::size_t) strip]; }
@@ -138,8 +149,57 @@ namespace tembra
         float getHeatAmount() const noexcept { return heatAmount; }
         int getActiveBank() const noexcept { return activeBank; }
 
+        /** Frames per run of the block form; longer calls are cut into runs of this length. */
+        static constexpr int blockFrames = 64;
+
     private:
         void prepareStrip (ChannelStrip&, const RowSettings&, const UnitModel&) noexcept;
+
+        // The block form, one run of at most blockFrames frames at a time.
+        void processRun (const float* const* in, const float* const* key, float* const* out, float* const* keyOut,
+                         float* const* delta, float* meanGainReduction, int numFrames) noexcept;
+        void detectRun (const float* const* key, float* const* keyOut, int numFrames) noexcept;
+        void gainRun (const float* const* in, float* meanGainReduction, bool wantDelta, int numFrames) noexcept;
+        void audioRun (float* const* out, float* const* delta, int numFrames) noexcept;
+        template <int bankLayout, bool withShelf>
+        void filterFrames (int first, int end) noexcept;
+
+        /** The audio path of one strip for one sample after the gain reduction: drive, VCA, colour,
+            heat clipper, filters and system in. Returns the output; writes the delta signal when
+            delta is not null. */
+        inline float shapeSample (ChannelStrip&, float x, float vcaGain, float deltaGain, float makeup, float gr,
+                                  float heat, float system, float* delta) noexcept;
+
+        /** DC blocker, model shelf and character bank (with its crossfade) of one strip. */
+        inline float filterSample (ChannelStrip&, float f) noexcept;
+
+        /** Per-frame values of a run, two floats per frame (strip 0, strip 1), one frame of room
+            beyond the run so that stages can go two frames at a time. */
+        struct alignas (16) RunScratch
+        {
+            static constexpr int size = 2 * blockFrames + 4;   // a multiple of four floats keeps every array aligned
+            float input[size];
+            float key[size];
+            float level[size];
+            float breathe[size];
+            float crestPeak[size];
+            float crestMean[size];
+            float threshold[size];
+            float overshoot[size];
+            float kneeShift[size];
+            float target[size];
+            float reduction[size];
+            float lowpass[size];
+            float makeup[size];
+            float vcaGain[size];
+            float deltaGain[size];
+            float system[size];
+            float heat[size];
+            float shaped[size];
+            float delta[size];
+            bool breatheOn = false;   // breathe acts somewhere in the run
+            bool heatOn = false;      // the Heat clipper acts somewhere in the run
+        };
 
         std::array<ChannelStrip, 2> strips;
         float sampleRate = 48000.0f;
@@ -155,6 +215,7 @@ namespace tembra
         LinearRamp breatheRamp, heatRamp;
         float heatAmount = 0.0f;
         bool prepared = false;
+        RunScratch scratch {};
     };
 
     // The per-sample code is inline so the engine's sample loop can schedule both strips together.
@@ -255,56 +316,67 @@ namespace tembra
             strip.makeupRamp.step();
             const float m = strip.makeupRamp.current;
 
-            const float x = io[i];
-            strip.driveLowpass = (x - strip.driveLowpass) * envelopeLowpassCoefficient + strip.driveLowpass;
-
-            const float lp = strip.driveLowpass;
-            const float y = std::exp ((m - gr) * unitdetail::nepersPerDb) * (x - drive * 0.012f * ironFactor * (lp * lp * lp));
-
-            if (delta != nullptr)
-                delta[i] = (1.0f - std::exp (-gr * unitdetail::nepersPerDb)) * x;
-
-            const float e = std::clamp (y, -4.0f, 4.0f);
-            float f = y + drive * strip.secondHarmonic * (1.0f + 0.12f * gr) * (1.0f + 0.03f * m) * (e * e)
-                        - drive * strip.thirdHarmonic * (1.0f + 0.06f * gr) * (e * e * e);
-
             if (i == 0)
             {
                 heatRamp.step();
                 heatAmount = heatRamp.current;
             }
 
-            if (heatAmount > 0.0f && std::abs (f) > 0.5f)
-            {
-                const float h = std::min (5.0f, std::abs (f));
-                const float s = h - 0.1f * (h - 0.5f) * (h - 0.5f);
-                f = f + (std::copysign (s, f) - f) * heatAmount;
-            }
-
-            f = strip.dcBlock.process (f);
-            f = strip.modelShelf.process (f);
-
-            auto& active = strip.characterBanks[(size_t) activeBank];
-
-            if (crossfadeLeft > 0)
-            {
-                auto& previous = strip.characterBanks[(size_t) (activeBank ^ 1)];
-                const float w = (float) crossfadeLeft / (float) crossfadeLength;
-                const float oldOut = previous.process (f) * previous.trim;
-                const float newOut = active.process (f) * active.trim;
-                f = newOut * (1.0f - w) + oldOut * w;
-            }
-            else
-            {
-                f = active.process (f) * active.trim;
-            }
-
             strip.systemRamp.step();
-            const float s = strip.systemRamp.current;
-            io[i] = (1.0f - s) * x + s * f;
 
-            if (delta != nullptr && s < 1.0f)
-                delta[i] *= s;
+            const float vcaGain = std::exp ((m - gr) * unitdetail::nepersPerDb);
+            const float deltaGain = delta != nullptr ? 1.0f - std::exp (-gr * unitdetail::nepersPerDb) : 0.0f;
+            io[i] = shapeSample (strip, io[i], vcaGain, deltaGain, m, gr, heatAmount, strip.systemRamp.current,
+                                 delta != nullptr ? delta + i : nullptr);
         }
+    }
+
+    inline float CompressorUnit::shapeSample (ChannelStrip& strip, float x, float vcaGain, float deltaGain, float m, float gr,
+                                              float heat, float s, float* delta) noexcept
+    {
+        strip.driveLowpass = (x - strip.driveLowpass) * envelopeLowpassCoefficient + strip.driveLowpass;
+
+        const float lp = strip.driveLowpass;
+        const float y = vcaGain * (x - drive * 0.012f * ironFactor * (lp * lp * lp));
+
+        if (delta != nullptr)
+            *delta = deltaGain * x;
+
+        const float e = std::clamp (y, -4.0f, 4.0f);
+        float f = y + drive * strip.secondHarmonic * (1.0f + 0.12f * gr) * (1.0f + 0.03f * m) * (e * e)
+                    - drive * strip.thirdHarmonic * (1.0f + 0.06f * gr) * (e * e * e);
+
+        if (heat > 0.0f && std::abs (f) > 0.5f)
+        {
+            const float h = std::min (5.0f, std::abs (f));
+            const float c = h - 0.1f * (h - 0.5f) * (h - 0.5f);
+            f = f + (std::copysign (c, f) - f) * heat;
+        }
+
+        f = filterSample (strip, f);
+
+        if (delta != nullptr && s < 1.0f)
+            *delta *= s;
+
+        return (1.0f - s) * x + s * f;
+    }
+
+    inline float CompressorUnit::filterSample (ChannelStrip& strip, float f) noexcept
+    {
+        f = strip.dcBlock.process (f);
+        f = strip.modelShelf.process (f);
+
+        auto& active = strip.characterBanks[(size_t) activeBank];
+
+        if (crossfadeLeft > 0)
+        {
+            auto& previous = strip.characterBanks[(size_t) (activeBank ^ 1)];
+            const float w = (float) crossfadeLeft / (float) crossfadeLength;
+            const float oldOut = previous.process (f) * previous.trim;
+            const float newOut = active.process (f) * active.trim;
+            return newOut * (1.0f - w) + oldOut * w;
+        }
+
+        return active.process (f) * active.trim;
     }
 }

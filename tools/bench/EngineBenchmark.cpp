@@ -1,9 +1,14 @@
 // Prints the engine's speed at 48 kHz stereo for every oversampling factor, with one or two units and
-// breathe off or on: the real-time factor on one core and nanoseconds per input sample frame.
+// breathe off or on: the real-time factor on one core and nanoseconds per input sample frame. The
+// machine may be busy with other work, so besides the mean over all blocks it prints the median
+// block, which such interruptions hardly move; the real-time factor is the median's.
 #include "engine/TembraProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -16,9 +21,12 @@ namespace
         param->setValueNotifyingHost (param->convertTo0to1 (realValue));
     }
 
-    double measure (int factor, int dualUnit, float breathe, double seconds)
+    struct Timing { double median, mean; };   // ns per input frame
+
+    Timing measure (int factor, int dualUnit, float breathe, double seconds, bool reference)
     {
         tembra::TembraProcessor processor;
+        processor.engine.setReferenceProcessing (reference);
         set (processor, "oversampling", (float) factor);
         set (processor, "dual_unit", (float) dualUnit);
         set (processor, "breathe", breathe);
@@ -47,31 +55,53 @@ namespace
             processor.processBlock (buffer, midi);
         }
 
-        std::chrono::nanoseconds spent { 0 };
+        std::vector<double> spent;
+        spent.reserve ((size_t) blocks);
 
         for (int b = 0; b < blocks; ++b)
         {
             fill (b);
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
-            spent += std::chrono::steady_clock::now() - start;
+            spent.push_back ((double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count());
         }
 
-        return (double) spent.count() / ((double) blocks * blockSize);   // ns per input frame
+        double total = 0.0;
+
+        for (auto ns : spent)
+            total += ns;
+
+        std::nth_element (spent.begin(), spent.begin() + (std::ptrdiff_t) spent.size() / 2, spent.end());
+        return { spent[spent.size() / 2] / blockSize, total / ((double) spent.size() * blockSize) };
     }
 }
 
-// Arguments: [seconds per case] [factor index 0-4] [units 0-2] [breathe 0/1]; the last three pick one case.
+// Arguments: [seconds per case] [factor index 0-4] [units 0-2] [breathe 0/1]; the last three pick one
+// case. --reference anywhere times the engine's per-sample reference loop instead of its block form.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const double seconds = argc > 1 ? juce::String (argv[1]).getDoubleValue() : 4.0;
-    const int onlyFactor = argc > 2 ? juce::String (argv[2]).getIntValue() : -1;
-    const int onlyUnits = argc > 3 ? juce::String (argv[3]).getIntValue() : -1;
-    const int onlyBreathe = argc > 4 ? juce::String (argv[4]).getIntValue() : -1;
+    std::vector<const char*> args;
+    bool reference = false;
 
-    std::printf ("Tembra engine, 48 kHz stereo, blocks of %d, %.1f s of signal per case\n", blockSize, seconds);
-    std::printf ("%-6s %-10s %-8s %14s %16s\n", "factor", "units", "breathe", "ns per frame", "real-time factor");
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--reference") == 0)
+            reference = true;
+        else
+            args.push_back (argv[i]);
+    }
+
+    const auto arg = [&args] (size_t index, double fallback) { return index < args.size() ? juce::String (args[index]).getDoubleValue() : fallback; };
+    const double seconds = arg (0, 4.0);
+    const int onlyFactor = (int) arg (1, -1);
+    const int onlyUnits = (int) arg (2, -1);
+    const int onlyBreathe = (int) arg (3, -1);
+
+    std::printf ("Tembra engine (%s), 48 kHz stereo, blocks of %d, %.1f s of signal per case\n",
+                 reference ? "per-sample reference loop" : "block form", blockSize, seconds);
+    std::printf ("%-6s %-10s %-8s %20s %18s %16s\n", "factor", "units", "breathe", "ns per frame median", "ns per frame mean",
+                 "real-time factor");
 
     const char* factors[] = { "1x", "2x", "4x", "8x", "16x" };
     const char* units[] = { "single", "series", "parallel" };
@@ -84,9 +114,9 @@ int main (int argc, char** argv)
                     || (onlyBreathe >= 0 && (breathe > 0) != (onlyBreathe > 0)))
                     continue;
 
-                const double ns = measure (factor, dual, breathe, seconds);
-                std::printf ("%-6s %-10s %-8s %14.1f %16.1f\n", factors[factor], units[dual], breathe > 0 ? "on" : "off",
-                             ns, 1.0e9 / (ns * sampleRate));
+                const auto t = measure (factor, dual, breathe, seconds, reference);
+                std::printf ("%-6s %-10s %-8s %20.1f %18.1f %16.1f\n", factors[factor], units[dual], breathe > 0 ? "on" : "off",
+                             t.median, t.mean, 1.0e9 / (t.median * sampleRate));
             }
 
     return 0;
