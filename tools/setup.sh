@@ -20,6 +20,9 @@ tembra_setup()
         $sudo apt-get update
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
     fi
+
+    # The typefaces that the build embeds (pinned npm packages and Debian's DejaVu Sans).
+    "$TEMBRA_ROOT/tools/fetch-fonts.sh" "$TEMBRA_ROOT"
 }
 
 # Configures a build folder. $1: folder, $2: build type; further arguments go to cmake.
