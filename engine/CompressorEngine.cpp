@@ -263,6 +263,11 @@ namespace tembra
         const bool autoGain = settings.autoGain && listen == 0;
         const float c = smoothingCoefficient;
 
+        // The units compute their delta signal only while it is listened to.
+        float deltaA[2] {}, deltaB[2] {};
+        float* const unit1Delta = listen == 2 ? deltaA : nullptr;
+        float* const unit2Delta = listen == 2 ? deltaB : nullptr;
+
         for (int n = 0; n < numSamples; ++n)
         {
             const float L = main0[n];
@@ -291,44 +296,35 @@ namespace tembra
                 }
             }
 
-            float frame[2], deltaOut[2], listenKey[2];
+            float frame[2] = { input[0], input[1] };
+            float listenKey[2], keyB[2], deltaOut[2];
 
             if (dualUnit == 2)
             {
-                float a[2] = { input[0], input[1] };
                 float b[2] = { input[0], input[1] };
-                float deltaA[2], deltaB[2], keyB[2];
-                unit1.processSample (a, key, listenKey, deltaA);
-                unit2.processSample (b, key, keyB, deltaB);
+                unit1.processSample (frame, key, listenKey, unit1Delta);
+                unit2.processSample (b, key, keyB, unit2Delta);
 
                 for (int ch = 0; ch < 2; ++ch)
                 {
-                    frame[ch] = (a[ch] + b[ch]) * 0.5f;
+                    frame[ch] = (frame[ch] + b[ch]) * 0.5f;
                     deltaOut[ch] = (deltaA[ch] + deltaB[ch]) * 0.5f;
                 }
             }
             else if (dualUnit == 1)
             {
-                frame[0] = input[0];
-                frame[1] = input[1];
-                unit1.processSample (frame, key, listenKey, deltaOut);
+                unit1.processSample (frame, key, listenKey, unit1Delta);
+                deltaOut[0] = deltaA[0];
+                deltaOut[1] = deltaA[1];
 
-                float keyIn[2] = { frame[0], frame[1] };
-
-                if (externalKey)
-                {
-                    keyIn[0] = key[0];
-                    keyIn[1] = key[1];
-                }
-
-                float keyB[2], deltaB[2];
-                unit2.processSample (frame, keyIn, keyB, deltaB);
+                const float keyIn[2] = { externalKey ? key[0] : frame[0], externalKey ? key[1] : frame[1] };
+                unit2.processSample (frame, keyIn, keyB, unit2Delta);
             }
             else
             {
-                frame[0] = input[0];
-                frame[1] = input[1];
-                unit1.processSample (frame, key, listenKey, deltaOut);
+                unit1.processSample (frame, key, listenKey, unit1Delta);
+                deltaOut[0] = deltaA[0];
+                deltaOut[1] = deltaA[1];
             }
 
             unit1.countDownCrossfade();
@@ -366,7 +362,7 @@ namespace tembra
                 autoGainDb = autoGainDb * autoGainCoefficient;
             }
 
-            const float g = std::exp (autoGainDb * nepersPerDb);
+            const float g = autoGainDb == 0.0f ? 1.0f : std::exp (autoGainDb * nepersPerDb);
 
             bypassSmoothed += (bypassTarget - bypassSmoothed) * c;
             mixSmoothed += (mixTarget - mixSmoothed) * c;
@@ -387,7 +383,9 @@ namespace tembra
                 outputPower = (outputPower - po) * levelMatchCoefficient + po;
             }
 
-            const float r = std::clamp (std::sqrt ((outputPower + 1.0e-9f) / (inputPower + 1.0e-9f)), 0.0631f, 15.85f);
+            // The loudness ratio only matters while the bypass is (fading) in.
+            const float r = bypassSmoothed == 0.0f ? 1.0f
+                                                   : std::clamp (std::sqrt ((outputPower + 1.0e-9f) / (inputPower + 1.0e-9f)), 0.0631f, 15.85f);
 
             main0[n] = powerSmoothed * (bypassSmoothed * L * r + (1.0f - bypassSmoothed) * oL) + (1.0f - powerSmoothed) * L;
             main1[n] = powerSmoothed * (bypassSmoothed * R * r + (1.0f - bypassSmoothed) * oR) + (1.0f - powerSmoothed) * R;

@@ -3,10 +3,27 @@
 #include "engine/EngineSettings.h"
 #include "engine/FilterSections.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tembra
 {
+    namespace unitdetail
+    {
+        constexpr float dbPerNeper = 8.6858892f;     // 20 / ln 10
+        constexpr float nepersPerDb = 0.11512925f;   // ln 10 / 20
+
+        // Ratio value and table knee by ratio choice 0..5 (the soft curve has neither).
+        constexpr float ratioValues[] { 0.0f, 2.0f, 4.0f, 8.0f, 10.0f, 40.0f };
+        constexpr float ratioKnees[]  { 0.0f, 12.0f, 9.0f, 6.0f, 5.0f, 0.0f };
+
+        inline float levelDb (float x) noexcept
+        {
+            return dbPerNeper * std::log (std::max (1.0e-9f, std::abs (x)));
+        }
+    }
+
     /** A linear smoother of one value, counted in samples. */
     struct LinearRamp
     {
@@ -101,7 +118,8 @@ namespace tembra
                            int character, float link, float breathe) noexcept;
 
         /** One sample frame of both strips. io is processed in place; key is the detector input,
-            keyOut receives the filtered key and delta the signal removed by the gain reduction. */
+            keyOut receives the filtered key and delta the signal removed by the gain reduction
+            (delta may be null when nobody listens to it). */
         void processSample (float* io, const float* key, float* keyOut, float* delta) noexcept;
 
         /** Lowered by the engine once per sample frame while a character crossfade runs. */
@@ -138,4 +156,155 @@ namespace tembra
         float heatAmount = 0.0f;
         bool prepared = false;
     };
+
+    // The per-sample code is inline so the engine's sample loop can schedule both strips together.
+    inline float CompressorUnit::computeGainReduction (float a, int index, float knee, float shift) noexcept
+    {
+        if (index <= 0)
+        {
+            if (a <= 0.0f)
+                return 0.0f;
+
+            const float d = std::max (shift + 12.0f, 4.0f);
+            const float e = 7.0f / d;
+
+            if (a <= d)
+                return a - std::log (1.0f + e * a) / e;
+
+            return a - (std::log (8.0f) / e + (a - d) * 0.125f);
+        }
+
+        index = std::min (index, 5);
+        const float slope = 1.0f - 1.0f / unitdetail::ratioValues[index];
+        const float w = std::max (0.0f, (index == 5 ? 0.0f : knee) + unitdetail::ratioKnees[index] + shift);
+
+        if (w <= 0.0f)
+            return a > 0.0f ? slope * a : 0.0f;
+
+        if (2.0f * a <= -w)
+            return 0.0f;
+
+        if (2.0f * a >= w)
+            return slope * a;
+
+        const float t = a + w / 2.0f;
+        return slope * t * t / (2.0f * w);
+    }
+
+
+    inline void CompressorUnit::processSample (float* io, const float* key, float* keyOut, float* delta) noexcept
+    {
+        float levels[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto& strip = strips[(size_t) i];
+            const float k = strip.sidechainFilterOn ? strip.sidechainFilter.process (key[i]) : key[i];
+            keyOut[i] = k;
+            levels[i] = unitdetail::levelDb (k);
+        }
+
+        const float levelMax = levels[1] > levels[0] ? levels[1] : levels[0];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto& strip = strips[(size_t) i];
+
+            const float linked = levels[i] + (levelMax - levels[i]) * linkAmount;
+
+            breatheRamp.step();
+            const float b = breatheRamp.current;
+
+            float thresholdShift = 0.0f, kneeShift = 0.0f;
+
+            if (b > 0.0f)
+            {
+                const float a = std::abs (keyOut[i]);
+                strip.crestPeak = a > strip.crestPeak ? a : (strip.crestPeak - a) * crestPeakRelease + a;
+                strip.crestMeanSquare = (strip.crestMeanSquare - a * a) * crestMeanRelease + a * a;
+                const float peakDb = unitdetail::dbPerNeper * std::log (std::max (1.0e-9f, strip.crestPeak));
+                const float rmsDb = 0.5f * unitdetail::dbPerNeper * std::log (std::max (1.0e-9f, strip.crestMeanSquare + 1.0e-18f));
+                const float crest = std::clamp ((peakDb - rmsDb - 12.0f) / 6.0f, -1.0f, 1.0f);
+                kneeShift = 12.0f * b * crest;
+                thresholdShift = 3.0f * b * std::max (crest, 0.0f);
+            }
+
+            strip.thresholdRamp.step();
+            const float overshoot = linked - strip.thresholdRamp.current - strip.thresholdOffset - thresholdShift;
+            const float g = computeGainReduction (overshoot, strip.ratioIndex, strip.modelKnee, kneeShift);
+
+            if (g > strip.envelope)
+                strip.envelope = (strip.envelope - g) * strip.attackCoefficient + g;
+            else
+                strip.envelope = (strip.envelope - g) * strip.releaseCoefficient + g;
+
+            float gr = strip.envelope;
+
+            if (strip.autoRelease)
+            {
+                if (strip.envelope > strip.autoEnvelope)
+                    strip.autoEnvelope = (strip.autoEnvelope - strip.envelope) * strip.autoFastCoefficient + strip.envelope;
+                else
+                    strip.autoEnvelope = (strip.autoEnvelope - strip.envelope) * strip.autoSlowCoefficient + strip.envelope;
+
+                gr = strip.autoEnvelope > strip.envelope ? strip.autoEnvelope : strip.envelope;
+            }
+
+            strip.gainReduction = gr;
+
+            strip.makeupRamp.step();
+            const float m = strip.makeupRamp.current;
+
+            const float x = io[i];
+            strip.driveLowpass = (x - strip.driveLowpass) * envelopeLowpassCoefficient + strip.driveLowpass;
+
+            const float lp = strip.driveLowpass;
+            const float y = std::exp ((m - gr) * unitdetail::nepersPerDb) * (x - drive * 0.012f * ironFactor * (lp * lp * lp));
+
+            if (delta != nullptr)
+                delta[i] = (1.0f - std::exp (-gr * unitdetail::nepersPerDb)) * x;
+
+            const float e = std::clamp (y, -4.0f, 4.0f);
+            float f = y + drive * strip.secondHarmonic * (1.0f + 0.12f * gr) * (1.0f + 0.03f * m) * (e * e)
+                        - drive * strip.thirdHarmonic * (1.0f + 0.06f * gr) * (e * e * e);
+
+            if (i == 0)
+            {
+                heatRamp.step();
+                heatAmount = heatRamp.current;
+            }
+
+            if (heatAmount > 0.0f && std::abs (f) > 0.5f)
+            {
+                const float h = std::min (5.0f, std::abs (f));
+                const float s = h - 0.1f * (h - 0.5f) * (h - 0.5f);
+                f = f + (std::copysign (s, f) - f) * heatAmount;
+            }
+
+            f = strip.dcBlock.process (f);
+            f = strip.modelShelf.process (f);
+
+            auto& active = strip.characterBanks[(size_t) activeBank];
+
+            if (crossfadeLeft > 0)
+            {
+                auto& previous = strip.characterBanks[(size_t) (activeBank ^ 1)];
+                const float w = (float) crossfadeLeft / (float) crossfadeLength;
+                const float oldOut = previous.process (f) * previous.trim;
+                const float newOut = active.process (f) * active.trim;
+                f = newOut * (1.0f - w) + oldOut * w;
+            }
+            else
+            {
+                f = active.process (f) * active.trim;
+            }
+
+            strip.systemRamp.step();
+            const float s = strip.systemRamp.current;
+            io[i] = (1.0f - s) * x + s * f;
+
+            if (delta != nullptr && s < 1.0f)
+                delta[i] *= s;
+        }
+    }
 }

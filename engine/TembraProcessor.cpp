@@ -162,6 +162,10 @@ namespace tembra
             stored = lastLoadedState;
         }
 
+        // The parameters' elements in host order, then anything else the tree holds.
+        juce::ValueTree ordered (copy.getType());
+        ordered.copyPropertiesFrom (copy, nullptr);
+
         for (auto* p : getParameters())
         {
             auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -173,6 +177,9 @@ namespace tembra
 
             if (! child.isValid())
                 continue;
+
+            copy.removeChild (child, nullptr);
+            ordered.appendChild (child, nullptr);
 
             const float current = param->getValue();
             const auto storedChild = stored.isValid() ? stored.getChildWithProperty (idAttribute, param->paramID) : juce::ValueTree();
@@ -193,6 +200,15 @@ namespace tembra
             child.setProperty (valueAttribute, range.convertFrom0to1 (current), nullptr);
         }
 
+        while (copy.getNumChildren() > 0)
+        {
+            auto child = copy.getChild (0);
+            copy.removeChild (0, nullptr);
+
+            if (! child.hasType (nonParamTag))
+                ordered.appendChild (child, nullptr);
+        }
+
         juce::ValueTree nonParam (nonParamTag);
         {
             const juce::ScopedLock lock (stateLock);
@@ -200,13 +216,9 @@ namespace tembra
             nonParam.setProperty (uiAttribute, uiState, nullptr);
         }
 
-        for (int i = copy.getNumChildren(); --i >= 0;)
-            if (copy.getChild (i).hasType (nonParamTag))
-                copy.removeChild (i, nullptr);
+        ordered.appendChild (nonParam, nullptr);
 
-        copy.appendChild (nonParam, nullptr);
-
-        if (auto xml = copy.createXml())
+        if (auto xml = ordered.createXml())
             copyXmlToBinary (*xml, destData);
     }
 

@@ -1,1 +1,98 @@
 #include "presets/UiState.h"
+#include "engine/TembraProcessor.h"
+
+#include <cmath>
+
+namespace tembra
+{
+    namespace
+    {
+        // An integer from a stored value; out-of-range or non-numeric values cannot overflow.
+        int readInt (const juce::var& value)
+        {
+            const double d = (double) value;
+            return std::isfinite (d) ? (int) juce::jlimit (-1.0e9, 1.0e9, d) : 0;
+        }
+
+        template <size_t N>
+        juce::var slotsToVar (const std::array<SnapshotSlot, N>& slots)
+        {
+            juce::Array<juce::var> elements;
+
+            for (const auto& slot : slots)
+                elements.add (slot.filled ? slot.snapshot.toVar() : juce::var());
+
+            return elements;
+        }
+
+        // Fills the slots only from an array of exactly their number; anything else leaves them empty.
+        template <size_t N>
+        void slotsFromVar (std::array<SnapshotSlot, N>& slots, const juce::var& value)
+        {
+            const auto* elements = value.getArray();
+
+            if (elements == nullptr || elements->size() != (int) N)
+                return;
+
+            for (size_t i = 0; i < N; ++i)
+            {
+                if (auto snapshot = Snapshot::fromVar (elements->getReference ((int) i)))
+                {
+                    slots[i].snapshot = *snapshot;
+                    slots[i].filled = true;
+                }
+            }
+        }
+    }
+
+    juce::String UiState::toJson() const
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("v", 1);
+        object->setProperty ("pi", presetIndex);
+        object->setProperty ("pname", presetName);
+        object->setProperty ("pdirty", presetStatus);
+        object->setProperty ("ab", activeSlot);
+        object->setProperty ("AB", slotsToVar (slots));
+        object->setProperty ("US", slotsToVar (unitSlots));
+        object->setProperty ("ed", panelUnit);
+        return juce::JSON::toString (juce::var (object), true);
+    }
+
+    void UiState::fromJson (const juce::String& text)
+    {
+        *this = UiState();
+
+        const auto parsed = juce::JSON::parse (text);
+        auto* object = parsed.getDynamicObject();
+
+        if (object == nullptr || readInt (object->getProperty ("v")) != 1)
+            return;
+
+        if (object->hasProperty ("pi"))
+            presetIndex = juce::jmax (0, readInt (object->getProperty ("pi")));
+
+        if (const auto name = object->getProperty ("pname").toString(); name.isNotEmpty())
+            presetName = name;
+
+        if (const auto status = object->getProperty ("pdirty").toString(); status.isNotEmpty())
+            presetStatus = status;
+
+        if (object->hasProperty ("ab"))
+            activeSlot = juce::jlimit (0, 3, readInt (object->getProperty ("ab")));
+
+        slotsFromVar (slots, object->getProperty ("AB"));
+        slotsFromVar (unitSlots, object->getProperty ("US"));
+        panelUnit = readInt (object->getProperty ("ed")) == 1 ? 1 : 0;
+    }
+
+    void saveUiState (TembraProcessor& processor)
+    {
+        processor.setUiState (processor.uiRecord.toJson());
+    }
+
+    void loadUiState (TembraProcessor& processor)
+    {
+        processor.uiRecord.fromJson (processor.getUiState());
+    }
+}

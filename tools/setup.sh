@@ -6,7 +6,8 @@ set -euo pipefail
 tembra_setup()
 {
     local packages=(juce-modules-source cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev
-                    xvfb xauth openbox imagemagick fonts-dejavu-core)
+                    xvfb xauth openbox imagemagick fonts-dejavu-core
+                    python3 openssl)
     local missing=()
 
     for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #include "services/online/OnlineJobs.h"
 #include "plugin/ProductInfo.h"
 
+#include <mutex>
+
 namespace olvar::online
 {
     std::atomic<int> liveProcessorCount { 0 };
@@ -8,11 +10,17 @@ namespace olvar::online
 
     namespace
     {
+        constexpr int finishedJobStopMs = 100;
+        constexpr int shutdownStopMs = 6000;
+
         std::mutex& jobLock()
         {
             static std::mutex lock;
             return lock;
         }
+
+        // Every job slot of the program.
+        std::unique_ptr<Job>* const allSlots[] = { &updateJob };
     }
 
     Job::Job (std::function<void()> taskToRun)
@@ -23,7 +31,8 @@ namespace olvar::online
 
     Job::~Job()
     {
-        stopThread (6000);
+        // Asking the thread to exit cancels a fetch it is waiting in before the wait starts.
+        stopThread (shutdownStopMs);
     }
 
     void Job::run()
@@ -40,7 +49,7 @@ namespace olvar::online
             return false;
 
         if (slot != nullptr)
-            slot->stopThread (100);
+            slot->stopThread (finishedJobStopMs);
 
         auto job = std::make_unique<Job> (std::move (task));
         std::swap (slot, job);
@@ -49,15 +58,26 @@ namespace olvar::online
         return true;
     }
 
+    bool isJobRunning (const std::unique_ptr<Job>& slot)
+    {
+        const std::lock_guard<std::mutex> guard (jobLock());
+        return slot != nullptr && slot->isThreadRunning();
+    }
+
     void shutdownAllJobs()
     {
         const std::lock_guard<std::mutex> guard (jobLock());
 
-        for (auto* slot : { &updateJob })
+        // Signal every job before waiting for any, so their fetches are all cancelled at once.
+        for (auto* slot : allSlots)
+            if (*slot != nullptr)
+                (*slot)->signalThreadShouldExit();
+
+        for (auto* slot : allSlots)
         {
             if (*slot != nullptr)
             {
-                (*slot)->stopThread (6000);
+                (*slot)->stopThread (shutdownStopMs);
                 slot->reset();
             }
         }
@@ -69,5 +89,6 @@ void shutdownOnlineThreads()
     if (olvar::online::liveProcessorCount.fetch_sub (1) != 1)
         return;
 
+    // The last processor is gone: stop the background threads it may have left running.
     olvar::online::shutdownAllJobs();
 }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace olvar::online
 {
@@ -31,10 +30,14 @@ namespace olvar::online
         is then dropped without running). */
     bool runJob (std::unique_ptr<Job>& slot, std::function<void()> task);
 
-    /** Stops and deletes the job in every slot (waiting up to 6000 ms each). */
+    /** True while the slot holds a job whose thread runs. */
+    bool isJobRunning (const std::unique_ptr<Job>& slot);
+
+    /** Stops and deletes the job in every slot. Every job is asked to exit first, which cancels
+        its open HTTP stream, then each is given up to 6000 ms to end. */
     void shutdownAllJobs();
 }
 
 /** Called by every processor's destructor: lowers the live count and, with the last processor,
-    stops and deletes the online job threads. */
+    stops the process-wide background work (the online job threads). */
 void shutdownOnlineThreads();

@@ -1,5 +1,6 @@
 #include "support/RealtimeWatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <new>
@@ -35,10 +36,14 @@ namespace
         throw std::bad_alloc();
     }
 
+    // Resolved lazily without a guard variable: a race only looks the symbol up twice.
     template <typename Fn>
-    Fn nextSymbol (const char* name)
+    Fn nextSymbol (Fn& cache, const char* name)
     {
-        return reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+        if (cache == nullptr)
+            cache = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+
+        return cache;
     }
 }
 
@@ -62,23 +67,23 @@ extern "C"
     int pthread_mutex_lock (pthread_mutex_t* m)
     {
         using Fn = int (*) (pthread_mutex_t*);
-        static const auto real = nextSymbol<Fn> ("pthread_mutex_lock");
+        static Fn real = nullptr;
 
         if (watching)
             ++lockCount;
 
-        return real (m);
+        return nextSymbol (real, "pthread_mutex_lock") (m);
     }
 
     int pthread_mutex_trylock (pthread_mutex_t* m)
     {
         using Fn = int (*) (pthread_mutex_t*);
-        static const auto real = nextSymbol<Fn> ("pthread_mutex_trylock");
+        static Fn real = nullptr;
 
         if (watching)
             ++lockCount;
 
-        return real (m);
+        return nextSymbol (real, "pthread_mutex_trylock") (m);
     }
 }
 

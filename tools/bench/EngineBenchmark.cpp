@@ -61,10 +61,14 @@ namespace
     }
 }
 
+// Arguments: [seconds per case] [factor index 0-4] [units 0-2] [breathe 0/1]; the last three pick one case.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     const double seconds = argc > 1 ? juce::String (argv[1]).getDoubleValue() : 4.0;
+    const int onlyFactor = argc > 2 ? juce::String (argv[2]).getIntValue() : -1;
+    const int onlyUnits = argc > 3 ? juce::String (argv[3]).getIntValue() : -1;
+    const int onlyBreathe = argc > 4 ? juce::String (argv[4]).getIntValue() : -1;
 
     std::printf ("Tembra engine, 48 kHz stereo, blocks of %d, %.1f s of signal per case\n", blockSize, seconds);
     std::printf ("%-6s %-10s %-8s %14s %16s\n", "factor", "units", "breathe", "ns per frame", "real-time factor");
@@ -76,6 +80,10 @@ int main (int argc, char** argv)
         for (int dual : { 0, 1, 2 })
             for (float breathe : { 0.0f, 100.0f })
             {
+                if ((onlyFactor >= 0 && factor != onlyFactor) || (onlyUnits >= 0 && dual != onlyUnits)
+                    || (onlyBreathe >= 0 && (breathe > 0) != (onlyBreathe > 0)))
+                    continue;
+
                 const double ns = measure (factor, dual, breathe, seconds);
                 std::printf ("%-6s %-10s %-8s %14.1f %16.1f\n", factors[factor], units[dual], breathe > 0 ? "on" : "off",
                              ns, 1.0e9 / (ns * sampleRate));

@@ -1,0 +1,536 @@
+#include "presets/PanelController.h"
+#include "presets/SnapshotAction.h"
+#include "presets/UiState.h"
+#include "engine/TembraProcessor.h"
+
+#include <cmath>
+
+namespace tembra
+{
+    namespace
+    {
+        constexpr int kLastChoiceIndex = 5;
+
+        bool isKnob (int knob)       { return juce::isPositiveAndBelow (knob, kNumKnobs); }
+        bool isToggle (int toggle)   { return juce::isPositiveAndBelow (toggle, kNumToggles); }
+
+        // A choice parameter's index, any other parameter's plain value.
+        float indexOrPlainValue (const juce::RangedAudioParameter& p)
+        {
+            if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&p))
+                return (float) choice->getIndex();
+
+            return p.convertFrom0to1 (p.getValue());
+        }
+
+        float normalisedForPlain (const juce::RangedAudioParameter& p, float plain)
+        {
+            const auto& range = p.getNormalisableRange();
+            return range.convertTo0to1 (range.snapToLegalValue (plain));
+        }
+
+        int roundedChoiceIndex (double value)
+        {
+            return std::isfinite (value) ? (int) juce::jlimit (0.0, (double) kLastChoiceIndex, std::round (value)) : 0;
+        }
+    }
+
+    juce::String makeUnit2Json (const Snapshot& s)
+    {
+        juce::Array<juce::var> rows;
+
+        for (size_t r = 0; r < 2; ++r)
+        {
+            const size_t base = 5 * r;
+            auto* row = new juce::DynamicObject();
+            row->setProperty ("thr", (double) thresholdDb (s.knobs[base + 0]));
+            row->setProperty ("mkp", (double) makeupDb (s.knobs[base + 4]));
+            row->setProperty ("ratio", roundedChoiceIndex (s.knobs[base + 1]));
+            row->setProperty ("attack", roundedChoiceIndex (s.knobs[base + 2]));
+            row->setProperty ("release", roundedChoiceIndex (s.knobs[base + 3]));
+            row->setProperty ("hpf", s.toggles[r == 0 ? 2 : 4] ? 1 : 0);
+            row->setProperty ("freq", (double) scFreqHz (s.knobs[11 + r]));
+            row->setProperty ("sys", s.toggles[r] ? 1 : 0);
+            rows.add (juce::var (row));
+        }
+
+        return juce::JSON::toString (rows, true);
+    }
+
+    //==============================================================================
+    PanelController::PanelController (TembraProcessor& p)
+        : processor (p), parameters (p.parameters)
+    {
+    }
+
+    PanelController::~PanelController()
+    {
+        endGestures();
+    }
+
+    juce::RangedAudioParameter* PanelController::knobParameter (int knob) const
+    {
+        return isKnob (knob) ? parameters.getParameter (kKnobIds[knob]) : nullptr;
+    }
+
+    Snapshot& PanelController::unit2Snapshot() const
+    {
+        return processor.uiRecord.unitSlots[1].snapshot;
+    }
+
+    void PanelController::changed()
+    {
+        if (onChange)
+            onChange();
+    }
+
+    //==============================================================================
+    float PanelController::getKnob (int knob) const
+    {
+        if (! isKnob (knob))
+            return 0.0f;
+
+        if (isRowKnob (knob) && isEditingUnit2())
+            return unit2Snapshot().knobs[(size_t) knob];
+
+        auto* p = knobParameter (knob);
+
+        if (p == nullptr)
+            return 0.0f;
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
+            return (float) choice->getIndex();
+
+        return p->getValue();
+    }
+
+    bool PanelController::getToggle (int toggle) const
+    {
+        if (! isToggle (toggle))
+            return false;
+
+        if (isUnitToggle (toggle) && isEditingUnit2())
+            return unit2Snapshot().toggles[(size_t) toggle];
+
+        auto* p = parameters.getParameter (kToggleIds[toggle]);
+        return p != nullptr && indexOrPlainValue (*p) > 0.5f;
+    }
+
+    int PanelController::getCharacter() const
+    {
+        auto* character = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter ("character"));
+        return character != nullptr ? character->getIndex() : 0;
+    }
+
+    float PanelController::getParameterValue (const juce::String& id) const
+    {
+        auto* p = parameters.getParameter (id);
+        return p != nullptr ? indexOrPlainValue (*p) : 0.0f;
+    }
+
+    juce::String PanelController::getKnobText (int knob) const
+    {
+        auto* p = knobParameter (knob);
+
+        if (p == nullptr)
+            return {};
+
+        const float value = getKnob (knob);
+        juce::String text;
+
+        if (isChoiceKnob (knob))
+        {
+            text = p->getText (normalisedForPlain (*p, value), 32);
+        }
+        else
+        {
+            text = p->getText (value, 32);
+
+            if (p->getLabel().isNotEmpty())
+                text << " " << p->getLabel();
+        }
+
+        return text.replace ("-", juce::String::charToString ((juce::juce_wchar) 0x2212));
+    }
+
+    bool PanelController::isEditingUnit2() const
+    {
+        auto* dual = parameters.getParameter ("dual_unit");
+
+        if (dual == nullptr || indexOrPlainValue (*dual) <= 0.5f)
+            return false;
+
+        if (auto* link = parameters.getParameter ("unit_link"); link != nullptr && indexOrPlainValue (*link) > 0.5f)
+            return false;
+
+        const auto& record = processor.uiRecord;
+        return record.panelUnit == 1 && record.unitSlots[1].filled;
+    }
+
+    //==============================================================================
+    void PanelController::captureBaseline()
+    {
+        baseline = Snapshot::capture (parameters);
+        hasBaseline = true;
+    }
+
+    void PanelController::beginKnobGesture (int knob)
+    {
+        endGestures();
+
+        if (! isKnob (knob) || (isRowKnob (knob) && isEditingUnit2()))
+            return;
+
+        beginGesture (knob);
+
+        const int partner = rowPartner (knob);
+
+        if (partner >= 0 && getToggle (kStereoLinkToggle))
+            beginGesture (partner);
+    }
+
+    void PanelController::beginGesture (int knob)
+    {
+        auto* p = knobParameter (knob);
+
+        if (p != nullptr && ! gestureParams.contains (p))
+        {
+            gestureParams.add (p);
+            p->beginChangeGesture();
+        }
+    }
+
+    void PanelController::endGestures()
+    {
+        for (auto* p : gestureParams)
+            p->endChangeGesture();
+
+        gestureParams.clearQuick();
+    }
+
+    void PanelController::setKnob (int knob, float value)
+    {
+        if (! isKnob (knob))
+            return;
+
+        writeKnob (knob, value);
+
+        const int partner = rowPartner (knob);
+
+        if (partner >= 0 && getToggle (kStereoLinkToggle))
+            writeKnob (partner, value);
+
+        if (isEditingUnit2())
+        {
+            publishUnit2();
+            saveUiState (processor);
+        }
+    }
+
+    void PanelController::writeKnob (int knob, float value)
+    {
+        if (! isKnob (knob) || ! std::isfinite (value))
+            return;
+
+        const float target = isChoiceKnob (knob) ? (float) roundedChoiceIndex (value) : juce::jlimit (0.0f, 1.0f, value);
+
+        if (isRowKnob (knob) && isEditingUnit2())
+        {
+            unit2Snapshot().knobs[(size_t) knob] = target;
+            return;
+        }
+
+        auto* p = knobParameter (knob);
+
+        if (p == nullptr)
+            return;
+
+        const float normalised = isChoiceKnob (knob) ? normalisedForPlain (*p, target) : target;
+
+        if (! gestureParams.contains (p))
+            applyIfDifferent (p, normalised);
+        else if (std::abs (p->getValue() - normalised) >= 1.0e-6f)
+            p->setValueNotifyingHost (normalised);
+    }
+
+    void PanelController::resetKnob (int knob)
+    {
+        if (! isKnob (knob))
+            return;
+
+        captureBaseline();
+        setKnob (knob, Snapshot::makeDefault().knobs[(size_t) knob]);
+        commitUndoStep (true);
+    }
+
+    void PanelController::setToggle (int toggle, bool on)
+    {
+        if (! isToggle (toggle))
+            return;
+
+        const bool editingUnit2 = isEditingUnit2();
+
+        if (isUnitToggle (toggle) && editingUnit2)
+        {
+            unit2Snapshot().toggles[(size_t) toggle] = on;
+            publishUnit2();
+            saveUiState (processor);
+            return;
+        }
+
+        if (auto* p = parameters.getParameter (kToggleIds[toggle]))
+            applyIfDifferent (p, normalisedForPlain (*p, on ? 1.0f : 0.0f));
+
+        if (toggle == kStereoLinkToggle && on)
+        {
+            for (int knob : { 0, 1, 2, 3, 4, 11 })
+                writeKnob (rowPartner (knob), getKnob (knob));
+
+            // The copy inside the unit slot must reach the engine and the saved record too.
+            if (editingUnit2)
+            {
+                publishUnit2();
+                saveUiState (processor);
+            }
+        }
+    }
+
+    void PanelController::setCharacter (int index)
+    {
+        if (auto* p = parameters.getParameter ("character"))
+            applyIfDifferent (p, normalisedForPlain (*p, (float) juce::jlimit (0, 3, index)));
+    }
+
+    void PanelController::setParameterValue (const juce::String& id, double plainValue, bool withGesture)
+    {
+        auto* p = parameters.getParameter (id);
+
+        if (p == nullptr || ! std::isfinite (plainValue))
+            return;
+
+        const float normalised = normalisedForPlain (*p, (float) plainValue);
+
+        if (withGesture)
+            applyIfDifferent (p, normalised);
+        else if (std::abs (p->getValue() - normalised) >= 1.0e-6f)
+            p->setValueNotifyingHost (normalised);
+    }
+
+    bool PanelController::enterValueText (int knob, const juce::String& text)
+    {
+        auto* p = knobParameter (knob);
+
+        if (p == nullptr)
+            return false;
+
+        const auto typed = text.trim().replaceCharacter ((juce::juce_wchar) 0x2212, '-').toLowerCase();
+        float value = 0.0f;
+
+        if (isChoiceKnob (knob))
+        {
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p);
+
+            if (choice == nullptr)
+                return false;
+
+            const auto& names = choice->choices;
+            int taken = -1;
+
+            for (int i = 0; i < names.size() && taken < 0; ++i)
+            {
+                const auto name = names[i].toLowerCase();
+
+                if (name.startsWith (typed) || (typed.isNotEmpty() && name.contains (typed)))
+                    taken = i;
+            }
+
+            if (taken < 0)
+            {
+                const auto digits = typed.retainCharacters ("0123456789.");
+
+                if (digits.isEmpty())
+                    return false;
+
+                for (int i = 0; i < names.size() && taken < 0; ++i)
+                    if (names[i].retainCharacters ("0123456789.") == digits)
+                        taken = i;
+
+                if (taken < 0)
+                    return false;
+            }
+
+            value = (float) taken;
+        }
+        else
+        {
+            const auto number = typed.retainCharacters ("-+0123456789.");
+
+            if (number.isEmpty())
+                return false;
+
+            const double plain = number.getDoubleValue();
+
+            if (! std::isfinite (plain))
+                return false;
+
+            value = juce::jlimit (0.0f, 1.0f, normalisedForPlain (*p, (float) plain));
+        }
+
+        captureBaseline();
+        setKnob (knob, value);
+        commitUndoStep (true);
+        return true;
+    }
+
+    //==============================================================================
+    void PanelController::commitUndoStep (bool newTransaction)
+    {
+        if (! hasBaseline)
+            return;
+
+        hasBaseline = false;
+
+        if (isEditingUnit2())
+        {
+            markModified();
+            return;
+        }
+
+        const auto live = Snapshot::capture (parameters);
+
+        if (live == baseline)
+            return;
+
+        auto& undoManager = processor.undoManager;
+
+        if (newTransaction || ! undoManager.canUndo())
+            undoManager.beginNewTransaction();
+
+        undoManager.perform (new SnapshotAction (parameters, baseline, live),
+                             makeUndoLabel (describeChange (baseline, live, parameters)));
+        markModified();
+    }
+
+    void PanelController::markModified()
+    {
+        auto& record = processor.uiRecord;
+
+        if (record.presetStatus != presetStatus::modified)
+        {
+            record.presetStatus = presetStatus::modified;
+            saveUiState (processor);
+        }
+
+        changed();
+    }
+
+    //==============================================================================
+    void PanelController::copyToOtherSlot()
+    {
+        auto& record = processor.uiRecord;
+        const int active = record.activeSlot;
+        const int other = active == 0 ? 1 : active == 1 ? 0 : (active + 1) % 4;
+
+        record.slots[(size_t) juce::jlimit (0, 3, other)] = { Snapshot::capture (parameters), true };
+        saveUiState (processor);
+        changed();
+    }
+
+    void PanelController::selectSlot (int slot)
+    {
+        auto& record = processor.uiRecord;
+        slot = juce::jlimit (0, 3, slot);
+
+        if (slot == record.activeSlot)
+            return;
+
+        if (record.panelUnit == 1)
+            setPanelUnit (0);
+
+        record.slots[(size_t) juce::jlimit (0, 3, record.activeSlot)] = { Snapshot::capture (parameters), true };
+        record.activeSlot = slot;
+
+        auto& next = record.slots[(size_t) slot];
+
+        if (next.filled)
+            next.snapshot.apply (parameters);
+        else
+            next = { Snapshot::capture (parameters), true };
+
+        saveUiState (processor);
+        changed();
+    }
+
+    void PanelController::setPanelUnit (int unit)
+    {
+        auto& record = processor.uiRecord;
+        const int target = unit == 1 ? 1 : 0;
+
+        if (target == record.panelUnit)
+            return;
+
+        if (record.panelUnit == 0)
+            record.unitSlots[0] = { Snapshot::capture (parameters), true };
+
+        record.panelUnit = target;
+
+        if (! record.unitSlots[(size_t) target].filled)
+            record.unitSlots[(size_t) target] = { Snapshot::capture (parameters), true };
+
+        publishUnit2();
+        saveUiState (processor);
+        changed();
+    }
+
+    void PanelController::selectPreset (int index)
+    {
+        const auto& library = processor.presetLibrary;
+        const int count = library.presets.size();
+
+        if (count == 0)
+            return;
+
+        index = ((index % count) + count) % count;
+
+        auto& record = processor.uiRecord;
+
+        if (record.panelUnit == 1)
+            setPanelUnit (0);
+
+        const auto& preset = library.presets.getReference (index);
+        const auto before = Snapshot::capture (parameters);
+        const auto after = library.resolveSnapshot (index);
+
+        processor.undoManager.beginNewTransaction();
+        processor.undoManager.perform (new SnapshotAction (parameters, before, after), makeUndoLabel ("Preset: " + preset.name));
+
+        record.presetIndex = index;
+        record.presetName = preset.name;
+        record.presetStatus = preset.isUser ? presetStatus::user : presetStatus::factory;
+
+        saveUiState (processor);
+        changed();
+    }
+
+    void PanelController::stepPreset (int delta)
+    {
+        const int current = processor.uiRecord.presetIndex;
+
+        if (juce::isPositiveAndBelow (current, processor.presetLibrary.presets.size()))
+            selectPreset (current + delta);
+        else
+            selectPreset (delta);
+    }
+
+    void PanelController::publishUnit2()
+    {
+        const auto& slot = processor.uiRecord.unitSlots[1];
+        const auto text = makeUnit2Json (slot.filled ? slot.snapshot : Snapshot::capture (parameters));
+
+        if (text == lastUnit2Json)
+            return;
+
+        lastUnit2Json = text;
+        processor.setUnit2State (text);
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "presets/Snapshot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+
+namespace tembra
+{
+    class TembraProcessor;
+
+    /** The second unit's rows as the engine reads them: a one-line JSON array of two objects
+        (row A, row B) with thr, mkp, ratio, attack, release, hpf, freq, sys. */
+    juce::String makeUnit2Json (const Snapshot& snapshot);
+
+    /** The one object through which the editor's views read and change parameters, open and close
+        change gestures, commit undo steps and switch presets, A/B slots and the panel's unit.
+        Message thread only. Knob and toggle numbers are those of the index tables; an index out of
+        range reads as 0 or off and changes nothing. */
+    class PanelController
+    {
+    public:
+        explicit PanelController (TembraProcessor& processor);
+        ~PanelController();
+
+        // Reading
+        float getKnob (int knob) const;
+        bool getToggle (int toggle) const;
+        int getCharacter() const;
+        float getParameterValue (const juce::String& id) const;
+        juce::String getKnobText (int knob) const;
+        bool isEditingUnit2() const;
+
+        // Edits of single controls
+        void captureBaseline();
+        void beginKnobGesture (int knob);
+        void beginGesture (int knob);
+        void endGestures();
+        void setKnob (int knob, float value);
+        void resetKnob (int knob);
+        void setToggle (int toggle, bool on);
+        void setCharacter (int index);
+        void setParameterValue (const juce::String& id, double plainValue, bool withGesture);
+        bool enterValueText (int knob, const juce::String& text);
+
+        // Commit and status
+        void commitUndoStep (bool newTransaction);
+        void markModified();
+
+        // Slots, units and presets
+        void copyToOtherSlot();
+        void selectSlot (int slot);
+        void setPanelUnit (int unit);
+        void selectPreset (int index);
+        void stepPreset (int delta);
+        void publishUnit2();
+
+        TembraProcessor& processor;
+        juce::AudioProcessorValueTreeState& parameters;
+        std::function<void()> onChange;
+
+    private:
+        void writeKnob (int knob, float value);
+        juce::RangedAudioParameter* knobParameter (int knob) const;
+        Snapshot& unit2Snapshot() const;
+        void changed();
+
+        juce::String lastUnit2Json;
+        Snapshot baseline;
+        bool hasBaseline = false;
+        juce::Array<juce::RangedAudioParameter*> gestureParams;
+
+        JUCE_DECLARE_NON_COPYABLE (PanelController)
+    };
+}

@@ -1,0 +1,107 @@
+#include "services/online/EditorLink.h"
+#include "plugin/ProductInfo.h"
+
+namespace olvar::online
+{
+    EditorLink::EditorLink (UpdateChecker& checkerToUse)
+        : checker (checkerToUse)
+    {
+        // A result announced before this editor existed is delivered to the editors of then.
+        checker.dispatchPendingMessages();
+        checker.addChangeListener (this);
+    }
+
+    EditorLink::~EditorLink()
+    {
+        checker.removeChangeListener (this);
+    }
+
+    void EditorLink::opened()
+    {
+        checker.checkIfDue();
+    }
+
+    bool EditorLink::checkNow()
+    {
+        manualCheckPending = true;
+        return checker.checkNow();
+    }
+
+    void EditorLink::changeListenerCallback (juce::ChangeBroadcaster* source)
+    {
+        if (source != &checker)
+            return;
+
+        if (onUpdateState)
+            onUpdateState();
+
+        const bool manual = manualCheckPending;
+        manualCheckPending = false;
+
+        if (! checker.criticalNoticeDue())
+        {
+            if (! manual)
+                return;
+
+            const auto state = checker.getState();
+
+            if (state != updateState::available)
+            {
+                if (onUpdateMessage)
+                    onUpdateMessage (updateStatusText (state));
+
+                return;
+            }
+        }
+
+        if (onUpdateAvailable)
+            onUpdateAvailable (checker.getInfo());
+    }
+
+    juce::String updateStatusText (UpdateState state)
+    {
+        if (state == updateState::upToDate)
+            return juce::String ("You're up to date: ") + tembra::product::name + " " + tembra::product::version
+                 + " is the latest version.";
+
+        if (state == updateState::available)
+            return {};
+
+        return "Could not check for updates. Check the connection and try again later.";
+    }
+
+    juce::String updateNoticeTitle()
+    {
+        return "Update available";
+    }
+
+    juce::String updateNoticeText (const UpdateInfo& info)
+    {
+        auto text = juce::String (tembra::product::name) + " " + info.latest;
+
+        if (info.released.isNotEmpty())
+            text << " (" << info.released << ")";
+
+        text << " is available.";
+
+        for (const auto& note : info.notes)
+            text << "\n" << juce::String::fromUTF8 ("\xc2\xb7 ") << note;
+
+        return text;
+    }
+
+    juce::String badgeText (bool updateAvailable, const juce::String& version)
+    {
+        return updateAvailable && version.isNotEmpty() ? "UPDATE " + version : juce::String();
+    }
+
+    juce::String currentBadgeText (const UpdateChecker& checker)
+    {
+        return badgeText (checker.isUpdateAvailable(), checker.getInfo().latest);
+    }
+
+    int badgeStyle (const juce::String& badge)
+    {
+        return badge.startsWith ("UPDATE") ? 3 : 0;
+    }
+}

@@ -1,0 +1,170 @@
+#include "services/online/HttpFetch.h"
+#include "plugin/ProductInfo.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace olvar::online
+{
+    namespace
+    {
+        constexpr int redirectsFollowed = 5;
+        constexpr int readChunkBytes = 4096;
+
+        /*  Cancels an open web stream when the fetch passes its deadline, or when the thread that
+            runs the fetch is asked to exit (so a stopping job never waits inside libcurl). A
+            cancelled stream makes a blocking connect or read return at once. */
+        class FetchWatch : private juce::Thread::Listener
+        {
+        public:
+            FetchWatch (juce::WebInputStream& streamToWatch, int deadlineMs)
+                : stream (streamToWatch),
+                  owner (juce::Thread::getCurrentThread())
+            {
+                if (owner != nullptr)
+                    owner->addListener (this);
+
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (deadlineMs);
+
+                watchdog = std::thread ([this, deadline]
+                {
+                    std::unique_lock<std::mutex> guard (lock);
+
+                    if (! wake.wait_until (guard, deadline, [this] { return finished || cancelled; }))
+                        cancelLocked();
+                });
+
+                // An exit request made before the listener was added has already been signalled.
+                if (owner != nullptr && owner->threadShouldExit())
+                    cancel();
+            }
+
+            ~FetchWatch() override
+            {
+                // Removing the listener waits for an exit signal being delivered right now.
+                if (owner != nullptr)
+                    owner->removeListener (this);
+
+                {
+                    const std::lock_guard<std::mutex> guard (lock);
+                    finished = true;
+                }
+
+                wake.notify_all();
+                watchdog.join();
+            }
+
+            bool wasCancelled() const
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                return cancelled;
+            }
+
+        private:
+            void exitSignalSent() override { cancel(); }
+
+            void cancel()
+            {
+                {
+                    const std::lock_guard<std::mutex> guard (lock);
+                    cancelLocked();
+                }
+
+                wake.notify_all();
+            }
+
+            void cancelLocked()
+            {
+                if (finished || cancelled)
+                    return;
+
+                cancelled = true;
+                stream.cancel();
+            }
+
+            juce::WebInputStream& stream;
+            juce::Thread* const owner;
+            mutable std::mutex lock;
+            std::condition_variable wake;
+            bool finished = false;
+            bool cancelled = false;
+            std::thread watchdog;
+        };
+
+        bool isWebAddress (const juce::URL& url)
+        {
+            const auto scheme = url.getScheme().toLowerCase();
+            return scheme == "http" || scheme == "https";
+        }
+    }
+
+    juce::String userAgent()
+    {
+        return juce::String (tembra::product::name) + "/" + tembra::product::version
+             + " (" + juce::SystemStats::getOperatingSystemName() + ")";
+    }
+
+    juce::String httpFetch (const juce::URL& url, const juce::String& body, int timeoutMs)
+    {
+        return httpFetchWithLimits (url, body, timeoutMs, {});
+    }
+
+    juce::String httpFetchWithLimits (const juce::URL& url, const juce::String& body, int timeoutMs, FetchLimits limits)
+    {
+        if (! isWebAddress (url))
+            return {};
+
+        const bool isPost = body.isNotEmpty();
+        const auto target = isPost ? url.withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()))
+                                   : url;
+
+        auto headers = "User-Agent: " + userAgent();
+
+        if (isPost)
+            headers << "\r\nContent-Type: application/json";
+
+        juce::WebInputStream stream (target, isPost);
+        stream.withExtraHeaders (headers);
+        stream.withNumRedirectsToFollow (redirectsFollowed);
+
+        if (timeoutMs != 0)
+            stream.withConnectionTimeout (timeoutMs);
+
+        const FetchWatch watch (stream, limits.deadlineMs);
+
+        if (! stream.connect (nullptr) || stream.isError() || watch.wasCancelled())
+            return {};
+
+        const auto status = stream.getStatusCode();
+
+        if (status != 0 && status != 200)
+            return {};
+
+        if (stream.getTotalLength() > limits.maxBytes)
+            return {};
+
+        juce::MemoryOutputStream reply;
+        char chunk[readChunkBytes];
+
+        for (;;)
+        {
+            const auto count = stream.read (chunk, (int) sizeof (chunk));
+
+            if (count <= 0)
+                break;
+
+            if ((juce::int64) reply.getDataSize() + count > limits.maxBytes)
+                return {};
+
+            reply.write (chunk, (size_t) count);
+        }
+
+        // A cancelled or broken transfer ends the reads early: its text is not the reply.
+        if (watch.wasCancelled() || stream.isError())
+            return {};
+
+        return reply.toString();
+    }
+}

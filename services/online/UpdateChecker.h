@@ -1,0 +1,98 @@
+#pragma once
+
+#include "services/online/HttpFetch.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+#include <atomic>
+#include <mutex>
+
+namespace olvar::online
+{
+    /** What an accepted update reply says about the newest version. */
+    struct UpdateInfo
+    {
+        juce::String latest;
+        juce::String released;
+        juce::String download;
+        juce::StringArray notes;
+        bool critical = false;
+    };
+
+    /** State of the update check in this process. */
+    using UpdateState = int;
+
+    namespace updateState
+    {
+        inline constexpr UpdateState notChecked = 0;
+        inline constexpr UpdateState upToDate = 1;
+        inline constexpr UpdateState available = 2;
+        inline constexpr UpdateState failed = 3;
+    }
+
+    /** -1, 0 or 1 as version a is older than, equal to or newer than b, comparing dot-separated
+        parts as integers (leading digits only; a missing part is 0). */
+    int compareVersions (const juce::String& a, const juce::String& b);
+
+    /** Asks the maker's web site, on the online job thread, whether a newer version exists: once
+        per process when an editor opens and at most once a day, or at once on demand. Accepts
+        only signed replies that name this product, and announces every result to its listeners
+        on the message thread. */
+    class UpdateChecker : public juce::ChangeBroadcaster
+    {
+    public:
+        /** The product's checker: embedded public key, HTTP fetch. */
+        UpdateChecker();
+
+        /** A checker with its own key and fetch (tests). It must outlive its checks and their
+            announcements. */
+        UpdateChecker (juce::RSAKey key, FetchFunction fetchFunction);
+
+        ~UpdateChecker() override;
+
+        static UpdateChecker& instance();
+
+        /** The daily check: when enabled and not yet requested in this process. Message thread. */
+        void checkIfDue();
+
+        /** A forced check; false when a check was already running. Message thread. */
+        bool checkNow();
+
+        /** One check on the job thread: true when an update is available afterwards. */
+        bool check (bool force);
+
+        bool isUpdateAvailable() const;
+        UpdateInfo getInfo() const;
+        UpdateState getState() const;
+
+        /** True once per version for a critical update (recorded in the settings). */
+        bool criticalNoticeDue();
+
+        static juce::String updateUrl();
+        static bool isEnabled();
+
+        /** Announces the current result to the listeners on the message thread. */
+        void notifyListeners();
+
+        const FetchFunction fetch;
+        const juce::RSAKey publicKey;
+        const juce::String currentVersion;
+
+        /** Milliseconds since 1970 UTC; replaceable for tests of the daily gate. */
+        std::function<juce::int64()> clock;
+
+        static constexpr juce::int64 checkIntervalMs = 86400000;
+        static constexpr int fetchTimeoutMs = 5000;
+
+    private:
+        bool startCheck (bool force);
+
+        mutable std::mutex lock;
+        UpdateInfo info;
+        bool updateAvailable = false;
+        std::atomic<bool> checkedThisProcess { false };
+        std::atomic<UpdateState> state { updateState::notChecked };
+
+        JUCE_DECLARE_NON_COPYABLE (UpdateChecker)
+    };
+}

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""HTTP server on 127.0.0.1 for the online tests, started and stopped by them.
+
+Prints its port on the first line of standard output, then serves until killed:
+  /files/NAME         the file NAME of the --root folder (200)
+  /status/CODE        status CODE with a short body
+  /redirect/N/PATH    N redirects (302), then PATH
+  /silence            accepts the request and never answers
+  /trickle            200, then 40 bytes every 100 ms, without end
+  /big/N              N bytes of body; /big/N?nolength sends no Content-Length
+  /echo               the request's method, User-Agent, Content-Type and body as JSON
+Every request is appended to the --log file as "METHOD PATH" when it arrives.
+"""
+import argparse
+import json
+import os
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+stop = threading.Event()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, format, *args):
+        pass
+
+    def record(self):
+        with open(self.server.access_log, "a", encoding="utf-8") as log:
+            log.write("%s %s\n" % (self.command, self.path))
+
+    def reply(self, code, body, content_length=True, content_type="application/octet-stream"):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        if content_length:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.record()
+        self.route(b"")
+
+    def do_POST(self):
+        self.record()
+        length = int(self.headers.get("Content-Length", "0"))
+        self.route(self.rfile.read(length))
+
+    def route(self, body):
+        path, _, query = self.path.partition("?")
+        parts = path.strip("/").split("/")
+
+        try:
+            if parts[0] == "files" and len(parts) == 2:
+                name = os.path.basename(parts[1])
+                with open(os.path.join(self.server.root, name), "rb") as f:
+                    self.reply(200, f.read(), content_type="application/json")
+            elif parts[0] == "status":
+                self.reply(int(parts[1]), b"status body")
+            elif parts[0] == "redirect":
+                count = int(parts[1])
+                rest = "/" + "/".join(parts[2:])
+                self.send_response(302)
+                self.send_header("Location", "/redirect/%d%s" % (count - 1, rest) if count > 1 else rest)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif parts[0] == "silence":
+                stop.wait(120)
+            elif parts[0] == "trickle":
+                self.send_response(200)
+                self.end_headers()
+                for _ in range(1200):
+                    self.wfile.write(b"x" * 40)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            elif parts[0] == "big":
+                self.reply(200, b"x" * int(parts[1]), content_length=(query != "nolength"))
+            elif parts[0] == "echo":
+                answer = {
+                    "method": self.command,
+                    "userAgent": self.headers.get("User-Agent", ""),
+                    "contentType": self.headers.get("Content-Type", ""),
+                    "body": body.decode("utf-8"),
+                }
+                self.reply(200, json.dumps(answer).encode("utf-8"), content_type="application/json")
+            else:
+                self.reply(404, b"not found")
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        except (OSError, ValueError, IndexError):
+            self.reply(404, b"not found")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.root = args.root
+    server.access_log = args.log
+    sys.stdout.write("%d\n" % server.server_address[1])
+    sys.stdout.flush()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

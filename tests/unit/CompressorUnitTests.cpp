@@ -1,0 +1,247 @@
+#include "engine/CompressorUnit.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace tembra;
+
+namespace
+{
+    struct UnitRig
+    {
+        explicit UnitRig (float rate = 48000.0f, int character = 0, int model = 0) : fs (rate), character (character), model (model)
+        {
+            unit.setSampleRate (fs);
+            unit.reset();
+        }
+
+        void prepare() { unit.prepareBlock (row, row, unitModel (model), character, link, breathe); }
+
+        // Runs n frames with the same io and key value on both strips; returns the last io output of strip 0.
+        float run (int n, float io, float key)
+        {
+            float out = 0.0f;
+
+            for (int i = 0; i < n; ++i)
+            {
+                float frame[2] = { io, io }, keys[2] = { key, key }, keyOut[2], delta[2];
+                unit.processSample (frame, keys, keyOut, delta);
+                unit.countDownCrossfade();
+                out = frame[0];
+                lastDelta = delta[0];
+            }
+
+            return out;
+        }
+
+        float fs;
+        int character, model;
+        float link = 1.0f, breathe = 0.0f;
+        RowSettings row;
+        CompressorUnit unit;
+        float lastDelta = 0.0f;
+    };
+}
+
+TEST (CompressorUnit, GainComputerCurves)
+{
+    // 2:1 at 10 dB over threshold with the 12 dB knee: 5 dB.
+    EXPECT_FLOAT_EQ (CompressorUnit::computeGainReduction (10.0f, 1, 0.0f, 0.0f), 5.0f);
+    EXPECT_FLOAT_EQ (CompressorUnit::computeGainReduction (-10.0f, 1, 0.0f, 0.0f), 0.0f);
+    // Inside the knee: slope (a + w/2)^2 / 2w.
+    EXPECT_FLOAT_EQ (CompressorUnit::computeGainReduction (0.0f, 1, 0.0f, 0.0f), 0.5f * 36.0f / 24.0f);
+
+    // Brick is hard whatever the model's knee; only a knee shift widens it.
+    EXPECT_FLOAT_EQ (CompressorUnit::computeGainReduction (0.1f, 5, 1.5f, 0.0f), 0.975f * 0.1f);
+    EXPECT_FLOAT_EQ (CompressorUnit::computeGainReduction (-0.1f, 5, 1.5f, 0.0f), 0.0f);
+    EXPECT_GT (CompressorUnit::computeGainReduction (-0.1f, 5, 1.5f, 2.0f), 0.0f);
+
+    // The soft curve ignores the knee, starts at slope 0 and reaches 8:1 at d = 12 dB.
+    for (float a : { 0.5f, 6.0f, 12.0f, 30.0f })
+        EXPECT_EQ (CompressorUnit::computeGainReduction (a, 0, -1.0f, 0.0f), CompressorUnit::computeGainReduction (a, 0, 1.5f, 0.0f));
+
+    EXPECT_FLOAT_EQ (CompressorUnit::computeGainReduction (0.0f, 0, 0.0f, 0.0f), 0.0f);
+    EXPECT_NEAR (CompressorUnit::computeGainReduction (30.0f, 0, 0.0f, 0.0f) - CompressorUnit::computeGainReduction (20.0f, 0, 0.0f, 0.0f),
+                 10.0f * 0.875f, 1e-4);
+    // d never shrinks below 4 dB.
+    EXPECT_NEAR (CompressorUnit::computeGainReduction (4.0f, 0, 0.0f, -20.0f), 4.0f - std::log (8.0f) / 1.75f, 1e-5);
+}
+
+TEST (CompressorUnit, ThresholdCompensationMatchesTwoToOneForEveryModel)
+{
+    const float expected[] = { 2.0321f, 0.0f, 3.3333f, 4.2857f, 4.4444f, 4.8718f };
+
+    for (int model = 0; model < 4; ++model)
+        for (int ratio = 0; ratio < 6; ++ratio)
+            EXPECT_NEAR (CompressorUnit::thresholdCompensation (ratio, unitModel (model).kneeOffset), expected[ratio], 2e-4)
+                << "model " << model << " ratio " << ratio;
+}
+
+TEST (CompressorUnit, SettlesAtFiveDecibelsForTwoAndFourToOne)
+{
+    for (int ratio : { 1, 2 })
+    {
+        UnitRig rig;
+        rig.row.ratio = ratio;
+        rig.row.thr = -10.0f;
+        rig.row.mkp = 0.0f;
+        rig.prepare();
+        rig.run (48000, 0.1f, 1.0f);
+        EXPECT_NEAR (rig.unit.getGainReduction (0), 5.0f, 1e-3) << ratio;
+        EXPECT_NEAR (rig.unit.getGainReduction (1), 5.0f, 1e-3) << ratio;
+    }
+
+    // A silent key: -180 dB, no gain reduction.
+    UnitRig rig;
+    rig.prepare();
+    rig.run (4800, 0.1f, 0.0f);
+    EXPECT_EQ (rig.unit.getGainReduction (0), 0.0f);
+}
+
+TEST (CompressorUnit, AttackTimesOfTheReferenceModel)
+{
+    const float tauMs[] = { 0.05f, 0.216f, 0.58f, 1.74f, 5.9f, 18.0f };
+    const float fs = 192000.0f;
+
+    for (int a = 0; a < 6; ++a)
+    {
+        UnitRig rig (fs);
+        rig.row.attack = a;
+        rig.row.release = 4;
+        rig.row.thr = -10.0f;
+        rig.prepare();
+        const int n = (int) std::lround (tauMs[a] * 0.001f * fs);
+        rig.run (n, 0.0f, 1.0f);
+        // After one time constant the envelope has covered 1 - 1/e of the step to 5 dB.
+        EXPECT_NEAR (rig.unit.getGainReduction (0) / 5.0f, 1.0f - std::exp (-1.0f), 0.02f) << "attack " << a;
+    }
+}
+
+TEST (CompressorUnit, AutoReleaseHasAFastAndASlowStage)
+{
+    const auto remainingAfterRelease = [] (int burstSamples)
+    {
+        UnitRig rig;
+        rig.row.release = 5;
+        rig.row.thr = -20.0f;
+        rig.prepare();
+        rig.run (burstSamples, 0.0f, 1.0f);
+        const float peak = rig.unit.getGainReduction (0);
+        rig.run (48000 / 2, 0.0f, 0.0f);
+        return rig.unit.getGainReduction (0) / peak;
+    };
+
+    const float afterBurst = remainingAfterRelease (480);        // 10 ms
+    const float afterSustain = remainingAfterRelease (48000 * 3); // 3 s
+
+    // 0.5 s after a burst the fast 0.4 s second stage has let most of it go; after sustained
+    // compression the 1.2 s stage holds much more.
+    EXPECT_LT (afterBurst, 0.35f);
+    EXPECT_GT (afterSustain, 0.55f);
+}
+
+TEST (CompressorUnit, SystemSwitchOffRampsToDryAndMutesDelta)
+{
+    UnitRig rig;
+    rig.row.thr = -30.0f;
+    rig.prepare();
+    const float wet = rig.run (4800, 0.5f, 0.5f);
+    EXPECT_NE (wet, 0.5f);
+    EXPECT_GT (rig.lastDelta, 0.0f);
+
+    rig.row.sys = false;
+    rig.prepare();
+    rig.run (958, 0.5f, 0.5f);                 // 20 ms at 48 kHz is 960 steps
+    EXPECT_NE (rig.run (1, 0.5f, 0.5f), 0.5f); // the last step lands exactly on dry
+    EXPECT_EQ (rig.run (1, 0.5f, 0.5f), 0.5f);
+    EXPECT_EQ (rig.lastDelta, 0.0f);
+}
+
+TEST (CompressorUnit, KeyHighPassActsFromTheChunkItIsSwitchedOn)
+{
+    const auto reductionFor30HzKey = [] (bool hpf)
+    {
+        UnitRig rig;
+        rig.row.thr = -30.0f;
+        rig.row.hpf = hpf;
+        rig.row.freq = 250.0f;
+        rig.prepare();
+        float maxGr = 0.0f;
+
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float key = 0.5f * std::sin (2.0f * 3.14159265f * 30.0f * i / 48000.0f);
+            float frame[2] = { 0.0f, 0.0f }, keys[2] = { key, key }, keyOut[2], delta[2];
+            rig.unit.processSample (frame, keys, keyOut, delta);
+            maxGr = std::max (maxGr, rig.unit.getGainReduction (0));
+        }
+
+        return maxGr;
+    };
+
+    EXPECT_GT (reductionFor30HzKey (false), 10.0f);
+    EXPECT_LT (reductionFor30HzKey (true), reductionFor30HzKey (false) - 9.0f);
+}
+
+TEST (CompressorUnit, CharacterDriveHeatAndCrossfade)
+{
+    const float drives[] = { 0.0256f, 0.5704f, 1.0683f, 2.0f };
+
+    for (int c = 0; c < 4; ++c)
+    {
+        UnitRig rig (48000.0f, c);
+        rig.prepare();
+        EXPECT_NEAR (rig.unit.getDrive(), drives[c], 1e-4) << c;
+        EXPECT_EQ (rig.unit.getCrossfadeLeft(), 0);   // the first set-up after a reset applies at once
+    }
+
+    // Clean to Heat during play: the drive jumps, the banks crossfade and the clipper fades in over 20 ms.
+    UnitRig rig (48000.0f, 0);
+    rig.prepare();
+    rig.run (100, 0.1f, 0.1f);
+    const int bankBefore = rig.unit.getActiveBank();
+
+    rig.character = 3;
+    rig.prepare();
+    EXPECT_EQ (rig.unit.getDrive(), 2.0f);
+    EXPECT_EQ (rig.unit.getActiveBank(), bankBefore ^ 1);
+    EXPECT_EQ (rig.unit.getCrossfadeLeft(), 960);
+
+    rig.run (480, 0.1f, 0.1f);
+    EXPECT_NEAR (rig.unit.getHeatAmount(), 0.5f, 0.01f);
+    EXPECT_EQ (rig.unit.getCrossfadeLeft(), 480);
+    rig.run (480, 0.1f, 0.1f);
+    EXPECT_EQ (rig.unit.getHeatAmount(), 1.0f);
+    EXPECT_EQ (rig.unit.getCrossfadeLeft(), 0);
+
+    // An unchanged character does not restart the crossfade.
+    rig.prepare();
+    EXPECT_EQ (rig.unit.getCrossfadeLeft(), 0);
+}
+
+TEST (CompressorUnit, HeatClipperSoftensPeaksAboveHalfScale)
+{
+    const auto peakOut = [] (int character)
+    {
+        UnitRig rig (48000.0f, character);
+        rig.row.thr = 10.0f;   // no compression
+        rig.row.mkp = 0.0f;
+        rig.prepare();
+        float peak = 0.0f;
+
+        for (int i = 0; i < 4800; ++i)
+        {
+            const float x = 1.5f * std::sin (2.0f * 3.14159265f * 1000.0f * i / 48000.0f);
+            float frame[2] = { x, x }, keys[2] = { 0.0f, 0.0f }, keyOut[2], delta[2];
+            rig.unit.processSample (frame, keys, keyOut, delta);
+
+            if (i > 2400)
+                peak = std::max (peak, std::abs (frame[0]));
+        }
+
+        return peak;
+    };
+
+    EXPECT_NEAR (peakOut (0), 1.5f, 0.05f);
+    EXPECT_LT (peakOut (3), 1.45f);
+}

@@ -1,0 +1,108 @@
+#include "engine/TembraProcessor.h"
+#include "services/online/HttpFetch.h"
+#include "services/online/OnlineJobs.h"
+#include "support/LoopbackServer.h"
+#include "support/ServiceFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace olvar::online;
+
+namespace
+{
+    // A task that holds its thread until it is asked to exit.
+    std::function<void()> waitForExit (std::atomic<bool>& sawExit)
+    {
+        return [&sawExit]
+        {
+            while (! juce::Thread::currentThreadShouldExit())
+                juce::Thread::getCurrentThread()->wait (-1);
+
+            sawExit = true;
+        };
+    }
+}
+
+TEST (OnlineJobs, ARequestWhileAJobRunsIsDroppedAndALaterOneReplacesTheFinishedJob)
+{
+    std::unique_ptr<Job> slot;
+    juce::WaitableEvent release;
+    std::atomic<bool> secondRan { false };
+    juce::String threadName;
+
+    ASSERT_TRUE (runJob (slot, [&]
+    {
+        threadName = juce::Thread::getCurrentThread()->getThreadName();
+        release.wait (20000);
+    }));
+
+    EXPECT_FALSE (runJob (slot, [&] { secondRan = true; }));
+    EXPECT_TRUE (isJobRunning (slot));
+
+    release.signal();
+    ASSERT_TRUE (slot->waitForThreadToExit (20000));
+    EXPECT_FALSE (secondRan);
+    EXPECT_EQ (threadName, "Tembra online");
+
+    std::atomic<bool> thirdRan { false };
+    ASSERT_TRUE (runJob (slot, [&] { thirdRan = true; }));
+    ASSERT_TRUE (slot->waitForThreadToExit (20000));
+    EXPECT_TRUE (thirdRan);
+    EXPECT_EQ (slot->getThreadName(), "Tembra online");
+}
+
+TEST (OnlineJobs, TheLastOfThreeProcessorsStopsTheJobThread)
+{
+    ASSERT_EQ (liveProcessorCount.load(), 0);
+
+    std::vector<std::unique_ptr<tembra::TembraProcessor>> processors;
+
+    for (int i = 0; i < 3; ++i)
+        processors.push_back (std::make_unique<tembra::TembraProcessor>());
+
+    EXPECT_EQ (liveProcessorCount.load(), 3);
+
+    std::atomic<bool> sawExit { false };
+    ASSERT_TRUE (runJob (updateJob, waitForExit (sawExit)));
+
+    processors.pop_back();
+    processors.pop_back();
+    EXPECT_TRUE (isJobRunning (updateJob));
+
+    processors.pop_back();
+    EXPECT_EQ (updateJob, nullptr);
+    EXPECT_TRUE (sawExit);
+    EXPECT_EQ (liveProcessorCount.load(), 0);
+
+    // A later processor may start jobs again.
+    tembra::TembraProcessor later;
+    std::atomic<bool> ran { false };
+    ASSERT_TRUE (runJob (updateJob, [&] { ran = true; }));
+    ASSERT_TRUE (tembra::test::pumpUntil ([] { return ! isJobRunning (updateJob); }));
+    EXPECT_TRUE (ran);
+}
+
+TEST (OnlineJobs, ShutdownCancelsAFetchThatWaitsForASilentServer)
+{
+    const tembra::test::LoopbackServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    auto processor = std::make_unique<tembra::TembraProcessor>();
+    std::atomic<bool> fetchReturned { false };
+    juce::String reply = "unset";
+
+    // Connection time-out and deadline far beyond the shutdown's 6 s: only the cancel ends it.
+    ASSERT_TRUE (runJob (updateJob, [&]
+    {
+        reply = httpFetchWithLimits (juce::URL (server.url ("/silence")), {}, 60000, { 1 << 20, 60000 });
+        fetchReturned = true;
+    }));
+
+    ASSERT_TRUE (tembra::test::pumpUntil ([&] { return server.requests().contains ("GET /silence"); }));
+
+    processor.reset();
+
+    EXPECT_TRUE (fetchReturned); // ended by the cancel, not killed inside libcurl
+    EXPECT_EQ (reply, "");
+    EXPECT_EQ (updateJob, nullptr);
+}

@@ -1,0 +1,607 @@
+#include "PresetsTestSupport.h"
+#include "presets/AtomicTextFile.h"
+#include "presets/PresetLibrary.h"
+#include "presets/PresetSummary.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tembra;
+using tembra::testing::ProductFolderTest;
+
+namespace
+{
+    // The factory presets as published: name, category, the nine values in key order (threshold,
+    // ratio, attack, release, makeup, mix, scfreq, output, c; "-" = not stored), tags, description.
+    struct ExpectedFactoryRow
+    {
+        const char* name;
+        const char* category;
+        const char* values;
+        const char* tags;
+        const char* description;
+    };
+
+    const ExpectedFactoryRow expectedFactoryRows[] = {
+        { "Init", "General", "- - - - - - - - -", "neutral",
+          "Neutral starting point: every control at its default." },
+        { u8"Drum Bus · Glue", "Drums", "0.42 2 3 1 0.36 1 - 0.5 1", "glue,drums,soft",
+          "Glues the drum group together; 2:1, medium attack, transients kept." },
+        { u8"Drum Bus · Punch", "Drums", "0.36 3 4 0 0.42 1 - 0.5 2", "punch,drums,fast",
+          "Fast release adds punch and pump to drums." },
+        { u8"Drum Room · Crush", "Drums", "0.12 5 0 1 0.7 0.55 - 0.44 3", "aggressive,parallel,room",
+          "Crushes the room mics; blended in parallel it makes the room bigger." },
+        { u8"Mix Bus · Gentle 2:1", "Mix Bus", "0.5 1 4 5 0.22 1 - 0.5 0", "mix bus,transparent,soft",
+          u8"1–2 dB on the mix bus, auto release; almost inaudible." },
+        { u8"Mix Bus · Glue 4:1", "Mix Bus", "0.46 2 3 5 0.3 1 0.52 0.5 1", "mix bus,glue,sc hpf",
+          "Classic bus glue; SC HPF on, so the bass does not pump." },
+        { u8"Parallel · Smash", "Parallel", "0.2 5 0 0 0.62 0.38 - 0.46 3", "parallel,aggressive",
+          "Parallel smash; set the amount with MIX." },
+        { u8"Parallel · NY Drums", "Parallel", "0.26 4 1 1 0.55 0.45 - 0.48 2", "parallel,drums,punch",
+          "New York style parallel drums." },
+        { u8"Vocal Bus · Iron", "Vocals", "0.38 2 2 2 0.4 0.9 - 0.5 2", "vocals,coloured,warm",
+          "Warmth and density for the vocal group with the IRON character." },
+        { u8"Vocal · Smooth Level", "Vocals", "0.4 1 3 5 0.34 1 - 0.5 1", "vocals,soft,transparent",
+          "Gently evens out the level of a single vocal." },
+        { u8"Bass · Tight", "Instruments", "0.4 3 2 1 0.36 1 - 0.5 2", "bass,fast",
+          "Holds the bass steady so every note comes through evenly." },
+        { u8"Keys · Pump", "Instruments", "0.3 4 2 0 0.48 0.8 - 0.5 1", "keys,pump,fast",
+          "Rhythmic pump for keys." },
+        { u8"Master · Heat", "Master", "0.55 0 4 5 0.18 1 - 0.52 3", "master,coloured,warm",
+          "Light saturation and glue for mastering with HEAT." },
+        { u8"Master · Transparent", "Master", "0.6 0 4 5 0.12 1 0.62 0.5 0", "master,transparent",
+          "The cleanest setting for mastering; CLEAN, low ratio." },
+        { u8"Drum Bus · Tight Room", "Drums", "0.34 2 2 1 0.44 0.85 0.35 0.5 1", "drums,room,glue",
+          "Shortens the room tail; the kit sounds tighter and drier." },
+        { u8"Kick & Snare · Snap", "Drums", "0.38 3 4 0 0.4 1 - 0.5 0", "drums,punch,transparent",
+          "The slowest attack brings out the front of the kick and snare." },
+        { u8"Overheads · Smooth", "Drums", "0.46 1 3 2 0.3 1 0.55 0.5 1", "drums,soft,sc hpf",
+          "Softens the cymbals and evens out the overheads without harshness." },
+        { u8"Drum Bus · Vintage Iron", "Drums", "0.36 2 3 5 0.46 1 - 0.48 2", "drums,coloured,warm",
+          "IRON and auto release: dense drums with a vintage console flavour." },
+        { u8"Breakbeat · Squash", "Drums", "0.18 4 1 0 0.64 0.7 - 0.46 3", "drums,aggressive,pump",
+          "Squashes loops and breakbeats and makes them pump." },
+        { u8"Mix Bus · Rock Glue", "Mix Bus", "0.42 2 3 2 0.32 1 0.4 0.5 2", "mix bus,glue,rock",
+          "Medium glue for guitar-heavy mixes." },
+        { u8"Mix Bus · Pop Polish", "Mix Bus", "0.48 1 4 5 0.26 1 0.5 0.5 1", "mix bus,transparent,pop",
+          "A bright, controlled finishing touch for pop mixes." },
+        { u8"Mix Bus · Hip-Hop Weight", "Mix Bus", "0.4 2 4 1 0.36 1 0.62 0.5 2", "mix bus,sc hpf,hip-hop",
+          "High SC HPF so the kick and 808 do not pump; the weight is kept." },
+        { u8"Mix Bus · Acoustic Air", "Mix Bus", "0.54 0 4 5 0.18 1 - 0.5 0", "mix bus,transparent,acoustic",
+          "Nearly invisible compression for acoustic mixes." },
+        { u8"Mix Bus · EDM Pump", "Mix Bus", "0.3 3 2 0 0.44 1 - 0.5 3", "mix bus,pump,edm",
+          "Fast release for a rhythmic breathing locked to the kick." },
+        { u8"Parallel · Vocal Lift", "Parallel", "0.24 3 1 1 0.56 0.3 - 0.5 1", "parallel,vocals",
+          "Parallel density for the vocal group; MIX 30 %." },
+        { u8"Parallel · Bass Density", "Parallel", "0.26 4 2 1 0.58 0.4 0.2 0.48 2", "parallel,bass,warm",
+          "Parallel thickness for bass, low SC HPF." },
+        { u8"Parallel · Room Bloom", "Parallel", "0.14 5 0 2 0.68 0.35 - 0.46 2", "parallel,room,aggressive",
+          "Opens up the room mics and lengthens the tail." },
+        { u8"Parallel · Subtle Thicken", "Parallel", "0.32 3 2 2 0.48 0.2 - 0.5 1", "parallel,soft",
+          "Thickens without being noticed; MIX 20 %." },
+        { u8"Parallel · Heat Crush", "Parallel", "0.1 5 0 0 0.74 0.32 - 0.44 3", "parallel,aggressive,coloured",
+          "Saturated smash with HEAT; blend in a little." },
+        { u8"Vocal · Rap Upfront", "Vocals", "0.32 3 2 1 0.46 1 - 0.5 2", "vocals,hip-hop,fast",
+          "Pulls the rap vocal forward; every word comes through evenly." },
+        { u8"Vocal · Ballad Gentle", "Vocals", "0.46 0 3 5 0.26 1 - 0.5 0", "vocals,soft,transparent",
+          "Gentle control for ballad vocals that keeps the dynamics." },
+        { u8"Backing Vox · Glue", "Vocals", "0.36 2 3 2 0.38 1 0.5 0.5 1", "vocals,glue",
+          "Blends vocal harmonies into one block." },
+        { u8"Vocal · Rock Grit", "Vocals", "0.28 3 1 1 0.52 0.85 - 0.48 3", "vocals,aggressive,rock",
+          "Dirt and aggression for vocals with HEAT." },
+        { u8"Podcast · Even", "Vocals", "0.34 2 3 5 0.42 1 0.45 0.5 0", "vocals,podcast,transparent",
+          "Evens out speech levels; CLEAN and auto release." },
+        { u8"Guitar Bus · Glue", "Instruments", "0.4 2 3 2 0.34 1 - 0.5 2", "guitar,glue,rock",
+          "Holds scattered guitar layers together." },
+        { u8"Acoustic Gtr · Even", "Instruments", "0.42 1 3 5 0.32 1 0.4 0.5 0", "guitar,acoustic,soft",
+          "Evens out acoustic guitar strumming and keeps the body." },
+        { u8"Piano · Natural", "Instruments", "0.5 0 4 5 0.2 1 - 0.5 0", "piano,transparent",
+          "Peak control that keeps the piano natural." },
+        { u8"Synth Pad · Smooth", "Instruments", "0.38 2 4 5 0.36 1 - 0.5 1", "synth,soft",
+          "Keeps pads steady at the back of the mix." },
+        { u8"Strings Bus · Gentle", "Instruments", "0.48 1 4 5 0.24 1 - 0.5 1", "strings,soft,transparent",
+          "Light glue for the string section; crescendos are kept." },
+        { u8"Master · Loud Glue", "Master", "0.44 2 3 5 0.34 1 0.6 0.5 1", "master,glue",
+          u8"2–3 dB of glue for more level." },
+        { u8"Master · Vintage Iron", "Master", "0.52 1 4 5 0.22 1 0.55 0.5 2", "master,coloured,warm",
+          "Analogue tape/console feel with IRON." },
+        { u8"Master · Gentle 1 dB", "Master", "0.62 0 4 5 0.1 1 0.62 0.5 0", "master,transparent,soft",
+          "1 dB at most; it only glues." },
+        { u8"Stem · Bus Prep", "Master", "0.5 1 3 5 0.2 1 - 0.5 1", "master,stem",
+          "Measured control while preparing stems for mastering." },
+    };
+
+    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    Preset userPreset (const juce::String& name, std::initializer_list<std::pair<const char*, double>> values = { { "mix", 0.5 } })
+    {
+        Preset p;
+        p.name = name;
+        p.category = "Drums";
+        p.description = "desc";
+        p.author = "me";
+        p.tags = { "a", "b" };
+
+        for (const auto& [key, value] : values)
+            p.values.set (key, value);
+
+        return p;
+    }
+
+    juce::StringArray userNames (const PresetLibrary& library)
+    {
+        juce::StringArray names;
+
+        for (int i = library.factoryCount; i < library.presets.size(); ++i)
+            names.add (library.presets.getReference (i).name);
+
+        return names;
+    }
+
+    juce::File presetsFile() { return PresetLibrary::getUserPresetsFile(); }
+
+    void writePresetsFile (const juce::String& text)
+    {
+        presetsFile().getParentDirectory().createDirectory();
+        presetsFile().deleteFile();
+        juce::FileOutputStream out (presetsFile());
+        ASSERT_TRUE (out.openedOk());
+        out.writeText (text, false, false, nullptr);
+    }
+
+    // Makes every file write of this process fail past the given size, like a full disk, and
+    // works for root too. The signal such a write raises is ignored meanwhile.
+    struct ScopedFileSizeLimit
+    {
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            getrlimit (RLIMIT_FSIZE, &previous);
+            auto limit = previous;
+            limit.rlim_cur = bytes;
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        ~ScopedFileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
+
+    int hiddenTemporaryFiles()
+    {
+        return presetsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".user_presets_temp*");
+    }
+}
+
+class PresetLibraryTest : public ProductFolderTest {};
+
+TEST_F (PresetLibraryTest, FactoryTableIsExactlyThePublishedOne)
+{
+    PresetLibrary library;
+    ASSERT_EQ (library.factoryCount, 43);
+    ASSERT_EQ (library.presets.size(), 43);
+
+    const juce::StringArray keys { "threshold", "ratio", "attack", "release", "makeup", "mix", "scfreq", "output", "c" };
+
+    for (int i = 0; i < 43; ++i)
+    {
+        const auto& expected = expectedFactoryRows[i];
+        const auto& p = library.presets.getReference (i);
+        SCOPED_TRACE (i);
+
+        EXPECT_EQ (p.name, utf8 (expected.name));
+        EXPECT_EQ (p.category, utf8 (expected.category));
+        EXPECT_EQ (p.description, utf8 (expected.description));
+        EXPECT_EQ (p.tags.joinIntoString (","), utf8 (expected.tags));
+        EXPECT_EQ (p.tags.size(), juce::StringArray::fromTokens (expected.tags, ",", {}).size());
+        EXPECT_EQ (p.author, "Olvar");
+        EXPECT_FALSE (p.isUser);
+
+        const auto values = juce::StringArray::fromTokens (expected.values, " ", {});
+        juce::StringArray storedKeys;
+
+        for (int v = 0; v < 9; ++v)
+        {
+            if (values[v] == "-")
+            {
+                EXPECT_FALSE (p.values.contains (keys[v].toRawUTF8())) << keys[v];
+                continue;
+            }
+
+            storedKeys.add (keys[v]);
+            ASSERT_TRUE (p.values.contains (keys[v].toRawUTF8())) << keys[v];
+            EXPECT_EQ ((float) (double) p.values[keys[v].toRawUTF8()], values[v].getFloatValue()) << keys[v];
+        }
+
+        juce::StringArray order;
+
+        for (const auto& property : p.values)
+            order.add (property.name.toString());
+
+        EXPECT_EQ (order, storedKeys);
+    }
+
+    EXPECT_EQ (library.presets[4].description, utf8 (u8"1\u20132 dB on the mix bus, auto release; almost inaudible."));
+    EXPECT_EQ (library.presets[1].name, utf8 (u8"Drum Bus \u00b7 Glue"));
+}
+
+TEST_F (PresetLibraryTest, FreshInstallationHasOnlyFactoryPresetsAndWritesNothing)
+{
+    PresetLibrary library;
+    EXPECT_EQ (library.presets.size(), 43);
+    EXPECT_FALSE (presetsFile().exists());
+    EXPECT_EQ (presetsFile(), olvar::platform::productFolder().getChildFile ("user_presets.json"));
+}
+
+TEST_F (PresetLibraryTest, ReadingSkipsBadElementsAndMapsCategories)
+{
+    writePresetsFile (utf8 (u8R"([
+        {"n": " Spaced ", "cat": "dAVUL", "v": {"mix": 0.25, "zzz": 3, "ratio": 2}, "d": "x", "tags": ["t1", "", 5], "a": "me"},
+        {"n": "No values"},
+        {"n": "", "v": {"mix": 1}},
+        {"n": "Values not an object", "v": [1, 2]},
+        "just a string",
+        {"n": "No category", "v": {}},
+        {"n": "Init", "cat": "Kullanıcı", "v": {"c": 2}},
+        {"n": "Init", "cat": "Vocals", "v": {"c": 1}}
+    ])"));
+
+    PresetLibrary library;
+    EXPECT_EQ (userNames (library), (juce::StringArray { " Spaced ", "No category", "Init", "Init" }));
+
+    const auto& first = library.presets.getReference (43);
+    EXPECT_TRUE (first.isUser);
+    EXPECT_EQ (first.category, "Drums");
+    EXPECT_EQ (first.description, "x");
+    EXPECT_EQ (first.author, "me");
+    EXPECT_EQ (first.tags, (juce::StringArray { "t1", "", "5" }));
+    EXPECT_EQ (first.values.size(), 3);
+    EXPECT_EQ (first.values.getName (1).toString(), "zzz");
+
+    const auto& second = library.presets.getReference (44);
+    EXPECT_EQ (second.category, "User");
+    EXPECT_TRUE (second.tags.isEmpty());
+    EXPECT_TRUE (second.description.isEmpty());
+
+    EXPECT_EQ (library.presets.getReference (45).category, "User");
+    EXPECT_EQ (library.indexOf ("Init", true), 45);
+    EXPECT_EQ (library.indexOf ("Init", false), 0);
+    EXPECT_EQ (library.indexOf ("init", false), -1);
+
+    for (const auto* text : { "{\"n\": \"x\", \"v\": {}}", "not json", "" })
+    {
+        writePresetsFile (text);
+        library.loadUserPresets();
+        EXPECT_EQ (library.presets.size(), 43) << text;
+    }
+}
+
+TEST (PresetCategories, LegacyNamesAndSaveFormList)
+{
+    for (const auto& [stored, read] : std::vector<std::pair<juce::String, juce::String>> {
+             { "Genel", "General" }, { "davul", "Drums" }, { "PARALEL", "Parallel" }, { "Vokal", "Vocals" },
+             { utf8 (u8"Enstrüman"), "Instruments" }, { utf8 (u8"Kullanıcı"), "User" }, { "Drums", "Drums" },
+             { "Something", "Something" }, { "", "" } })
+        EXPECT_EQ (canonicalCategory (stored), read) << stored;
+
+    EXPECT_EQ (presetCategoryNames(), (juce::StringArray { "Drums", "Mix Bus", "Parallel", "Vocals", "Instruments", "Master", "User" }));
+}
+
+TEST_F (PresetLibraryTest, SaveNameRules)
+{
+    PresetLibrary library;
+    juce::String error = "untouched";
+
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("   "), -1, error));
+    EXPECT_EQ (error, "Type a name.");
+    EXPECT_FALSE (library.saveUserPreset (userPreset (" Init "), -1, error));
+    EXPECT_EQ (error, "A factory preset already has this name.");
+    EXPECT_FALSE (presetsFile().exists());
+
+    error = "untouched";
+    EXPECT_TRUE (library.saveUserPreset (userPreset ("  init  "), -1, error));
+    EXPECT_EQ (error, "untouched");
+    EXPECT_TRUE (library.saveUserPreset (userPreset ("Two"), 0, error));     // a factory index appends
+    EXPECT_TRUE (library.saveUserPreset (userPreset ("Three"), 99, error));  // so does one past the end
+    EXPECT_EQ (userNames (library), (juce::StringArray { "init", "Two", "Three" }));
+    EXPECT_TRUE (library.presets.getReference (43).isUser);
+
+    // Overwriting in place keeps the index.
+    EXPECT_TRUE (library.saveUserPreset (userPreset ("Two", { { "mix", 0.75 } }), 44, error));
+    EXPECT_EQ (userNames (library), (juce::StringArray { "init", "Two", "Three" }));
+    EXPECT_DOUBLE_EQ ((double) library.presets.getReference (44).values["mix"], 0.75);
+
+    // Saving preset 43 under the name of another user preset removes 43 and overwrites the other.
+    EXPECT_TRUE (library.saveUserPreset (userPreset ("Three", { { "c", 2 } }), 43, error));
+    EXPECT_EQ (userNames (library), (juce::StringArray { "Two", "Three" }));
+    EXPECT_EQ ((int) library.presets.getReference (44).values["c"], 2);
+
+    // Saving a new preset under an existing user name without replaceIndex overwrites that one.
+    EXPECT_TRUE (library.saveUserPreset (userPreset ("Two", { { "c", 3 } }), -1, error));
+    EXPECT_EQ (userNames (library), (juce::StringArray { "Two", "Three" }));
+    EXPECT_EQ ((int) library.presets.getReference (43).values["c"], 3);
+
+    PresetLibrary reread;
+    EXPECT_EQ (userNames (reread), (juce::StringArray { "Two", "Three" }));
+}
+
+TEST_F (PresetLibraryTest, RenameAndDeleteRules)
+{
+    PresetLibrary library;
+    juce::String error;
+    library.saveUserPreset (userPreset ("One"), -1, error);
+    library.saveUserPreset (userPreset ("Two"), -1, error);
+
+    for (const auto* refused : { "Two", "Init", "   ", "" })
+        EXPECT_EQ (library.renameUserPreset (43, refused), "") << refused;
+
+    EXPECT_EQ (library.renameUserPreset (0, "Fresh"), "");
+    EXPECT_EQ (library.renameUserPreset (45, "Fresh"), "");
+    EXPECT_EQ (userNames (library), (juce::StringArray { "One", "Two" }));
+
+    EXPECT_EQ (library.renameUserPreset (43, "  One  "), "One");
+    EXPECT_EQ (library.renameUserPreset (43, " Uno "), "Uno");
+    EXPECT_EQ (library.presets.getReference (43).category, "Drums");
+
+    EXPECT_FALSE (library.deleteUserPreset (0));
+    EXPECT_FALSE (library.deleteUserPreset (45));
+    EXPECT_FALSE (library.deleteUserPreset (-1));
+    EXPECT_TRUE (library.deleteUserPreset (43));
+    EXPECT_EQ (userNames (library), (juce::StringArray { "Two" }));
+
+    PresetLibrary reread;
+    EXPECT_EQ (userNames (reread), (juce::StringArray { "Two" }));
+}
+
+TEST_F (PresetLibraryTest, FileRoundTripOnOneLine)
+{
+    PresetLibrary library;
+    juce::String error;
+
+    auto first = userPreset (utf8 (u8"Käse \u00b7 Glue"), { { "output", 0.5 }, { "threshold", 0.42 }, { "c", 1 } });
+    first.description = "two\nlines";
+    first.tags = { "x", "", utf8 (u8"–") };
+    ASSERT_TRUE (library.saveUserPreset (first, -1, error));
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Second"), -1, error));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (presetsFile().loadFileAsData (bytes));
+    EXPECT_FALSE (bytes.toString().containsAnyOf ("\r\n"));
+
+    const auto parsed = juce::JSON::parse (bytes.toString());
+    ASSERT_TRUE (parsed.isArray());
+    juce::StringArray keys;
+
+    for (const auto& property : parsed[0].getDynamicObject()->getProperties())
+        keys.add (property.name.toString());
+
+    EXPECT_EQ (keys, (juce::StringArray { "n", "cat", "v", "d", "tags", "a" }));
+
+    PresetLibrary reread;
+    ASSERT_EQ (reread.presets.size(), 45);
+
+    for (int i = 43; i < 45; ++i)
+    {
+        const auto& a = library.presets.getReference (i);
+        const auto& b = reread.presets.getReference (i);
+        EXPECT_EQ (a.name, b.name);
+        EXPECT_EQ (a.category, b.category);
+        EXPECT_EQ (a.description, b.description);
+        EXPECT_EQ (a.author, b.author);
+        EXPECT_EQ (a.tags, b.tags);
+        EXPECT_TRUE (b.isUser);
+        ASSERT_EQ (a.values.size(), b.values.size());
+
+        for (int v = 0; v < a.values.size(); ++v)
+        {
+            EXPECT_EQ (a.values.getName (v), b.values.getName (v));
+            EXPECT_EQ ((float) (double) *a.values.getVarPointerAt (v), (float) (double) *b.values.getVarPointerAt (v));
+        }
+    }
+}
+
+TEST_F (PresetLibraryTest, ResolveSnapshot)
+{
+    writePresetsFile (R"([{"n": "Mix only", "v": {"mix": 0.3}},
+                          {"n": "Out of range", "v": {"ratio": 7.6, "threshold": 1.4, "c": -1, "attack": -2, "makeup": -0.5, "junk": 1}},
+                          {"n": "Rounding", "v": {"release": 2.5, "c": 2.4, "scfreq": 0.2}},
+                          {"n": "Beyond float", "v": {"threshold": 1e39, "ratio": -1e39, "attack": 1e39, "c": 1e39, "mix": "nan"}}])");
+    PresetLibrary library;
+    const auto defaults = Snapshot::makeDefault();
+
+    EXPECT_TRUE (library.resolveSnapshot (0) == defaults);
+    EXPECT_TRUE (library.resolveSnapshot (-1) == defaults);
+    EXPECT_TRUE (library.resolveSnapshot (999) == defaults);
+
+    auto mixOnly = defaults;
+    mixOnly.knobs[10] = 0.3f;
+    EXPECT_TRUE (library.resolveSnapshot (43) == mixOnly);
+
+    const auto outOfRange = library.resolveSnapshot (44);
+    EXPECT_FLOAT_EQ (outOfRange.knobs[1], 5.0f);
+    EXPECT_FLOAT_EQ (outOfRange.knobs[6], 5.0f);
+    EXPECT_FLOAT_EQ (outOfRange.knobs[0], 1.0f);
+    EXPECT_FLOAT_EQ (outOfRange.knobs[5], 1.0f);
+    EXPECT_FLOAT_EQ (outOfRange.knobs[2], 0.0f);
+    EXPECT_FLOAT_EQ (outOfRange.knobs[4], 0.0f);
+    EXPECT_EQ (outOfRange.character, 0);
+    EXPECT_EQ (outOfRange.toggles, defaults.toggles);
+
+    const auto rounding = library.resolveSnapshot (45);
+    EXPECT_FLOAT_EQ (rounding.knobs[3], 3.0f);
+    EXPECT_FLOAT_EQ (rounding.knobs[8], 3.0f);
+    EXPECT_FLOAT_EQ (rounding.knobs[11], 0.2f);
+    EXPECT_FLOAT_EQ (rounding.knobs[12], 0.2f);
+    EXPECT_EQ (rounding.character, 2);
+
+    // Numbers past the single-precision range still clamp to the ends; a value that is not a
+    // number leaves the default.
+    const auto beyond = library.resolveSnapshot (46);
+    EXPECT_FLOAT_EQ (beyond.knobs[0], 1.0f);
+    EXPECT_FLOAT_EQ (beyond.knobs[5], 1.0f);
+    EXPECT_FLOAT_EQ (beyond.knobs[1], 0.0f);
+    EXPECT_FLOAT_EQ (beyond.knobs[2], 5.0f);
+    EXPECT_EQ (beyond.character, 3);
+    EXPECT_FLOAT_EQ (beyond.knobs[10], defaults.knobs[10]);
+
+    // A factory preset sets both rows from its single values.
+    const auto crush = library.resolveSnapshot (3);
+    EXPECT_FLOAT_EQ (crush.knobs[0], 0.12f);
+    EXPECT_FLOAT_EQ (crush.knobs[5], 0.12f);
+    EXPECT_FLOAT_EQ (crush.knobs[10], 0.55f);
+    EXPECT_FLOAT_EQ (crush.knobs[13], 0.44f);
+    EXPECT_EQ (crush.character, 3);
+}
+
+TEST (PresetValues, CaptureTakesRowAMixScFreqOutputAndCharacter)
+{
+    auto s = Snapshot::makeDefault();
+    s.knobs = { 0.1f, 2, 3, 4, 0.5f, 0.6f, 5, 5, 5, 0.7f, 0.8f, 0.3f, 0.9f, 0.4f };
+    s.character = 2;
+
+    const auto values = capturePresetValues (s);
+    juce::StringArray keys;
+
+    for (const auto& property : values)
+        keys.add (property.name.toString());
+
+    EXPECT_EQ (keys, (juce::StringArray { "threshold", "ratio", "attack", "release", "makeup", "mix", "scfreq", "output", "c" }));
+    EXPECT_FLOAT_EQ ((float) (double) values["threshold"], 0.1f);
+    EXPECT_FLOAT_EQ ((float) (double) values["mix"], 0.8f);
+    EXPECT_FLOAT_EQ ((float) (double) values["scfreq"], 0.3f);
+    EXPECT_FLOAT_EQ ((float) (double) values["output"], 0.4f);
+    EXPECT_TRUE (values["c"].isInt());
+    EXPECT_EQ ((int) values["c"], 2);
+}
+
+TEST_F (PresetLibraryTest, FailedWritesKeepTheFileAndTheListAndReportFailure)
+{
+    PresetLibrary library;
+    juce::String error;
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Kept"), -1, error));
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Also kept"), -1, error));
+    const auto goodFile = presetsFile().loadFileAsString();
+
+    {
+        const ScopedFileSizeLimit diskFull (40);   // the new file is longer: it is cut short
+        EXPECT_FALSE (library.saveUserPreset (userPreset ("New"), -1, error));
+        EXPECT_FALSE (library.saveUserPreset (userPreset ("Kept", { { "c", 3 } }), 43, error));
+        EXPECT_EQ (library.renameUserPreset (43, "Renamed"), "");
+        EXPECT_FALSE (library.deleteUserPreset (44));
+    }
+
+    EXPECT_EQ (error, "The preset file could not be written.");
+    EXPECT_EQ (presetsFile().loadFileAsString(), goodFile);
+    EXPECT_EQ (hiddenTemporaryFiles(), 0);
+    EXPECT_EQ (userNames (library), (juce::StringArray { "Kept", "Also kept" }));
+    EXPECT_DOUBLE_EQ ((double) library.presets.getReference (43).values["mix"], 0.5);
+    EXPECT_FALSE (library.presets.getReference (43).values.contains ("c"));
+
+    // Writing works again once there is room.
+    EXPECT_TRUE (library.saveUserPreset (userPreset ("New"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "Kept", "Also kept", "New" }));
+}
+
+TEST_F (PresetLibraryTest, SaveFailsWhenTheFolderCannotBeMade)
+{
+    // A plain file where the maker's folder should be.
+    const auto makerFolder = olvar::platform::productFolder().getParentDirectory();
+    makerFolder.deleteRecursively();
+    makerFolder.getParentDirectory().createDirectory();
+    ASSERT_TRUE (makerFolder.replaceWithText ("in the way"));
+
+    PresetLibrary library;
+    juce::String error;
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("Lost"), -1, error));
+    EXPECT_EQ (error, "The preset file could not be written.");
+    EXPECT_EQ (library.presets.size(), 43);
+
+    makerFolder.deleteFile();
+}
+
+TEST_F (PresetLibraryTest, AnUnreadableFileIsKeptAsBackupBeforeTheFirstOverwrite)
+{
+    writePresetsFile ("[{\"n\": \"Precious\", \"v\": {\"mix\": 0.5}}, TRUNCATED");
+
+    PresetLibrary library;
+    EXPECT_EQ (library.presets.size(), 43);
+
+    juce::String error;
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Fresh"), -1, error));
+
+    const auto backup = presetsFile().getSiblingFile ("user_presets.json.bak");
+    EXPECT_EQ (backup.loadFileAsString(), "[{\"n\": \"Precious\", \"v\": {\"mix\": 0.5}}, TRUNCATED");
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "Fresh" }));
+
+    // Later writes find a readable file and leave the backup alone.
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Later"), -1, error));
+    EXPECT_TRUE (backup.loadFileAsString().contains ("TRUNCATED"));
+}
+
+TEST_F (PresetLibraryTest, TwoLibrariesOnOneFileKeepEachOthersPresets)
+{
+    PresetLibrary first, second;
+    juce::String error;
+
+    ASSERT_TRUE (first.saveUserPreset (userPreset ("From first"), -1, error));
+    ASSERT_TRUE (second.saveUserPreset (userPreset ("From second"), -1, error));
+
+    // The second instance carried the first one's preset over, behind its own.
+    EXPECT_EQ (userNames (second), (juce::StringArray { "From second", "From first" }));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "From second", "From first" }));
+
+    // What an instance deleted or renamed itself does not come back.
+    ASSERT_TRUE (second.deleteUserPreset (second.indexOf ("From first", true)));
+    ASSERT_TRUE (first.renameUserPreset (43, "First renamed").isNotEmpty());
+    EXPECT_EQ (userNames (first), (juce::StringArray { "First renamed", "From second" }));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "First renamed", "From second" }));
+
+    ASSERT_TRUE (second.saveUserPreset (userPreset ("Third"), -1, error));
+    EXPECT_EQ (userNames (second), (juce::StringArray { "From second", "Third", "First renamed" }));
+    EXPECT_EQ (userNames (PresetLibrary()), userNames (second));
+}
+
+TEST (AtomicTextFile, WritesCrLfAndNeverLeavesAHalfFile)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("atomic-text-file-test");
+    folder.deleteRecursively();
+
+    const auto target = folder.getChildFile ("sub").getChildFile ("out.json");
+    ASSERT_TRUE (writeTextFileAtomically (target, "a\nb\r\nc"));
+    juce::MemoryBlock bytes;
+    target.loadFileAsData (bytes);
+    EXPECT_EQ (bytes.toString(), "a\r\nb\r\nc");
+
+    // A folder in the target's place cannot be replaced: failure, and no temporary file is left.
+    const auto blocked = folder.getChildFile ("blocked.json");
+    ASSERT_TRUE (blocked.getChildFile ("inside").create());
+    EXPECT_FALSE (writeTextFileAtomically (blocked, "text"));
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".blocked_temp*"), 0);
+
+    EXPECT_FALSE (writeTextFileAtomically (juce::File(), "text"));
+    folder.deleteRecursively();
+}
+
+TEST_F (PresetLibraryTest, Summaries)
+{
+    writePresetsFile (R"([{"n": "Mix 99", "v": {"mix": 0.99, "threshold": 0.42}},
+                          {"n": "Mix 99.5", "v": {"mix": 0.995, "threshold": 0.36}},
+                          {"n": "Hot", "v": {"threshold": 0.85}}])");
+    PresetLibrary library;
+    const auto dot = utf8 (u8" \u00b7 ");
+    const auto minus = utf8 (u8"\u2212");
+
+    EXPECT_EQ (presetSummary (library, 0), "2:1" + dot + "3 ms" + dot + "AUTO" + dot + minus + "10 dB");
+    EXPECT_EQ (presetSummary (library, 3), "BRICK" + dot + "0.1 ms" + dot + "0.3 s" + dot + minus + "29 dB" + dot + "MIX 55 %");
+    EXPECT_EQ (presetSummary (library, 12), "SOFT" + dot + "10 ms" + dot + "AUTO" + dot + minus + "8 dB");
+    EXPECT_EQ (presetSummary (library, 43), "2:1" + dot + "3 ms" + dot + "AUTO" + dot + minus + "13 dB" + dot + "MIX 99 %");
+    EXPECT_EQ (presetSummary (library, 44), "2:1" + dot + "3 ms" + dot + "AUTO" + dot + minus + "16 dB");
+    EXPECT_EQ (presetSummary (library, 45), "2:1" + dot + "3 ms" + dot + "AUTO" + dot + "4 dB");
+    EXPECT_EQ (presetSummary (library, 500), presetSummary (library, 0));
+}

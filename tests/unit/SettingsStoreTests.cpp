@@ -1,0 +1,136 @@
+#include "platform/ProductFolder.h"
+#include "plugin/ProductInfo.h"
+#include "services/SettingsKeys.h"
+#include "services/SettingsStore.h"
+#include "support/ServiceFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace olvar::settings;
+
+    juce::File settingsFile()
+    {
+        return olvar::platform::productFolder().getChildFile ("settings.xml");
+    }
+
+    // The "val" texts of settings.xml as they are on disk right now.
+    juce::StringPairArray valuesOnDisk()
+    {
+        juce::StringPairArray values;
+
+        if (auto xml = juce::parseXMLIfTagMatches (settingsFile(), "PROPERTIES"))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                values.set (value->getStringAttribute ("name"), value->getStringAttribute ("val"));
+
+        return values;
+    }
+
+    class SettingsStore : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { tembra::test::resetProductFolder(); }
+        void TearDown() override { tembra::test::resetProductFolder(); }
+    };
+}
+
+TEST_F (SettingsStore, FirstUseReadsDefaultsAndTheFirstWriteCreatesTheFile)
+{
+    EXPECT_EQ (uiScale(), 100);
+    EXPECT_TRUE (tooltips());
+    EXPECT_FALSE (presetsKeepOpen());
+    EXPECT_TRUE (favourites().isEmpty());
+    EXPECT_TRUE (recent().isEmpty());
+    EXPECT_EQ (author(), "");
+    EXPECT_TRUE (checkForUpdates());
+    EXPECT_EQ (lastUpdateCheck(), 0);
+    EXPECT_EQ (updateUrl(), juce::String (tembra::product::makerWebSite) + "/updates/tembra.json");
+    EXPECT_FALSE (olvar::platform::productFolder().exists());
+
+    getSettings().setValue (keys::tooltips, false);
+
+    // Written inside the call, into ~/.config/Olvar/Tembra.
+    const auto expected = juce::File ("~/.config/Olvar/Tembra/settings.xml");
+    EXPECT_EQ (settingsFile(), expected);
+    EXPECT_EQ (settingsFolder(), expected.getParentDirectory());
+    const auto values = valuesOnDisk();
+    EXPECT_EQ (values.size(), 1);
+    EXPECT_EQ (values["tooltips"], "0");
+}
+
+TEST_F (SettingsStore, EveryChangeIsOnDiskWhenTheCallReturns)
+{
+    auto& store = getSettings();
+
+    store.setValue (keys::uiScale, 150);
+    EXPECT_EQ (valuesOnDisk()["ui.scale"], "150");
+
+    writeList (keys::favourites, { "U:Mine", "F:Init" });
+    EXPECT_EQ (valuesOnDisk()["ui.favourites"], "U:Mine\nF:Init");
+    EXPECT_EQ (favourites(), juce::StringArray ({ "U:Mine", "F:Init" }));
+
+    store.setValue (keys::lastUpdateCheck, juce::String ((juce::int64) 1767225600000));
+    EXPECT_EQ (valuesOnDisk()["lastUpdateCheck"], "1767225600000");
+    EXPECT_EQ (lastUpdateCheck(), 1767225600000);
+    EXPECT_EQ (valuesOnDisk().size(), 3);
+}
+
+TEST_F (SettingsStore, StoredTextReadsAsTheFrameworkParsesIt)
+{
+    auto& store = getSettings();
+    store.setValue (keys::uiScale, "abc");
+    store.setValue (keys::tooltips, "true");
+    store.setValue (keys::checkForUpdates, "0");
+    store.setValue (keys::favourites, "");
+
+    EXPECT_EQ (uiScale(), 0);
+    EXPECT_TRUE (tooltips());
+    EXPECT_FALSE (checkForUpdates());
+    EXPECT_TRUE (favourites().isEmpty());
+}
+
+TEST_F (SettingsStore, RecentListMovesALoadedPresetToTheFrontAndKeepsTen)
+{
+    juce::StringArray list;
+
+    for (int i = 0; i < 10; ++i)
+        list.add ("F:Preset " + juce::String (i));
+
+    const auto moved = withRecentFirst (list, "F:Preset 2");
+    EXPECT_EQ (moved.size(), 10);
+    EXPECT_EQ (moved[0], "F:Preset 2");
+    EXPECT_EQ (moved[3], "F:Preset 3");
+
+    const auto added = withRecentFirst (list, "U:New");
+    EXPECT_EQ (added.size(), 10);
+    EXPECT_EQ (added[0], "U:New");
+    EXPECT_FALSE (added.contains ("F:Preset 9"));
+}
+
+TEST_F (SettingsStore, AfterTheReleaserAFreshObjectHoldsWhatIsOnDisk)
+{
+    getSettings().setValue (keys::author, "First");
+
+    // Another process rewrites the file while this one keeps its copy.
+    juce::PropertiesFile other (settingsFile(), makeOptions());
+    other.setValue (keys::author, "Second");
+    EXPECT_EQ (author(), "First");
+
+    delete new Releaser();
+    EXPECT_EQ (author(), "Second");
+}
+
+TEST_F (SettingsStore, OptionsAreXmlWithoutSaveDelayOrProcessLock)
+{
+    const auto options = makeOptions();
+    EXPECT_EQ (options.applicationName, "settings");
+    EXPECT_EQ (options.filenameSuffix, ".xml");
+    EXPECT_EQ (options.folderName, "Olvar/Tembra");
+    EXPECT_EQ (options.millisecondsBeforeSaving, 0);
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (options.processLock, nullptr);
+    EXPECT_FALSE (options.commonToAllUsers);
+    EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+    EXPECT_FALSE (options.doNotSave);
+}
