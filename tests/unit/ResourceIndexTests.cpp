@@ -151,34 +151,75 @@ TEST (ResourceIndex, BackgroundsArePairwiseDifferent)
             EXPECT_GT (meanDifference (backgrounds[i], backgrounds[j]), 1.0) << i << " and " << j;
 }
 
-// Neighbouring frames of a knob differ, and each is its neighbour turned about the knob's axis: the
-// panel relies on this when it turns a frame by the last few degrees.
+// Neighbouring frames of a knob differ, each frame's pointer stands at the frame's angle, and each
+// frame is its neighbour turned about the knob's axis (the panel relies on this when it turns a
+// frame by the last few degrees).
 TEST (ResourceIndex, KnobFramesTurnAboutTheirAxis)
 {
-    const struct { const char* name; float axisX, axisY, step; int frames; } knobs[] = {
-        { "threshold_a", 160, 124, 5, 55 }, { "makeup_b", 132, 123, 5, 55 }, { "mix", 126, 124, 5, 55 },
-        { "scfreq_a", 83.04f, 76.46f, 5, 55 }, { "ratio_a", 144, 121, 40, 6 }, { "character", 147, 139, 40, 4 },
+    // Axis in pixels, and the ring (pixels from the axis) where the white pointer mark is painted.
+    const struct { const char* name; float axisX, axisY; std::vector<float> angles; float r1, r2; } knobs[] = {
+        { "threshold_a", 160, 124, {}, 78, 88 }, { "threshold_b", 160, 124, {}, 78, 88 }, { "makeup_a", 132, 124, {}, 78, 88 },
+        { "makeup_b", 132, 123, {}, 78, 88 },    { "mix", 126, 124, {}, 78, 88 },         { "output", 126, 123, {}, 78, 88 },
+        { "scfreq_a", 83.04f, 76.46f, {}, 40, 45 }, { "scfreq_b", 83.08f, 76.26f, {}, 40, 45 },
+        { "ratio_a", 144, 121, { -122, -62, -26, 14, 54, 122 }, 40, 64 },  { "ratio_b", 144, 121, { -122, -62, -26, 14, 54, 122 }, 40, 64 },
+        { "attack_a", 141, 119, { -110, -62, -22, 22, 62, 110 }, 40, 64 }, { "attack_b", 141, 118, { -110, -62, -22, 22, 62, 110 }, 40, 64 },
+        { "release_a", 135, 119, { -110, -62, -22, 22, 62, 122 }, 40, 64 }, { "release_b", 135, 118, { -110, -62, -22, 22, 62, 122 }, 40, 64 },
+        { "character", 147, 139, { -60, -20, 20, 60 }, 40, 80 },
+    };
+
+    auto turned = [] (const juce::Image& image, float degrees, float x, float y)
+    {
+        juce::Image result (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        juce::Graphics g (result);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (image, juce::AffineTransform::rotation (degrees * juce::MathConstants<float>::pi / 180.0f, x, y));
+        return result;
     };
 
     for (auto& k : knobs)
     {
-        auto frame = [&] (int i) { return decode (juce::String ("k_") + k.name + "_" + juce::String (i).paddedLeft ('0', 2) + ".png"); };
-
-        for (int i = 0; i + 1 < k.frames; ++i)
-            EXPECT_GT (meanDifference (frame (i), frame (i + 1)), 0.05) << k.name << " " << i;
-
-        // Turn frame i by the angle to its neighbour and compare.
-        const int i = k.frames == 55 ? 20 : 1;
-        const auto a = frame (i), b = frame (i + 1);
-        const float angle = k.frames == 55 ? 5.0f : (juce::String (k.name) == "character" ? 40.0f : 36.0f);
-        juce::Image turned (juce::Image::ARGB, a.getWidth(), a.getHeight(), true);
-        {
-            juce::Graphics g (turned);
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImageTransformed (a, juce::AffineTransform::rotation (angle * juce::MathConstants<float>::pi / 180.0f, k.axisX, k.axisY));
-        }
         SCOPED_TRACE (k.name);
-        EXPECT_LT (meanDifference (turned, b), 0.5 * meanDifference (a, b));
+        auto angles = k.angles;
+        if (angles.empty())
+            for (int i = 0; i < 55; ++i)
+                angles.push_back (-135.0f + 5.0f * (float) i);
+
+        std::vector<juce::Image> frames;
+        for (size_t i = 0; i < angles.size(); ++i)
+            frames.push_back (decode (juce::String ("k_") + k.name + "_" + juce::String ((int) i).paddedLeft ('0', 2) + ".png"));
+
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            if (i + 1 < frames.size())
+                EXPECT_GT (meanDifference (frames[i], frames[i + 1]), 0.05) << i;
+
+            // Direction of the white mark, 0 straight up, clockwise positive.
+            double sx = 0, sy = 0;
+            for (int y = 0; y < frames[i].getHeight(); ++y)
+                for (int x = 0; x < frames[i].getWidth(); ++x)
+                {
+                    const float dx = (float) x + 0.5f - k.axisX, dy = (float) y + 0.5f - k.axisY;
+                    const float r = std::sqrt (dx * dx + dy * dy);
+                    const auto c = frames[i].getPixelAt (x, y);
+                    if (r >= k.r1 && r <= k.r2 && c.getAlpha() == 255 && c.getBrightness() > 0.84f)
+                    {
+                        sx += dx / r;
+                        sy += dy / r;
+                    }
+                }
+            ASSERT_GT (sx * sx + sy * sy, 1.0) << "no pointer mark in frame " << i;
+            const double found = std::atan2 (sx, -sy) * 180.0 / juce::MathConstants<double>::pi;
+            EXPECT_NEAR (found, angles[i], 2.0) << "frame " << i;
+        }
+
+        // Turning a frame the right way about the axis brings it closer to its neighbour than turning
+        // it the wrong way (the light stays where it is, so the match is never exact).
+        if (frames.size() == 55)
+        {
+            const auto& a = frames[20];
+            EXPECT_LT (meanDifference (turned (a, 5.0f, k.axisX, k.axisY), frames[21]),
+                       meanDifference (turned (a, -5.0f, k.axisX, k.axisY), frames[21]));
+        }
     }
 }
 

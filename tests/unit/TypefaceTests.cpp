@@ -95,17 +95,21 @@ TEST (Typefaces, StylesOutsideTheTableStillGiveAFont)
 }
 
 // "▾" is not in Barlow: the fallback face must draw the real triangle, not Barlow's missing-glyph box.
+// (Sizes differ between the two drawings: the renderer's glyph cache tells fonts apart by name,
+// style and size only.)
 TEST (Typefaces, MissingCharactersComeFromTheFallbackFace)
 {
     const auto triangle = juce::String::charToString (0x25be);
-    const auto rows = inkPerRow (triangle, olvar::getFont (1, 40.0f, 0.0f));
+    const auto rows = inkPerRow (triangle, olvar::getFont (1, 37.5f, 0.0f));
     ASSERT_GE (rows.size(), 6u);
     EXPECT_GT (rows.front(), 3 * rows.back()); // wide at the top, a point at the bottom
 
-    // The bare Barlow face draws its box for the same character: a different shape.
+    // The bare Barlow face draws its box for the same character.
     const auto bytes = olvar::findFontResource ("BarlowCondensed-SemiBold.ttf");
-    const auto bare = juce::Font (juce::Typeface::createSystemTypefaceFor (bytes.data, (size_t) bytes.size)).withPointHeight (40.0f);
-    EXPECT_NE (inkPerRow (triangle, bare), rows);
+    const auto bare = juce::Font (juce::Typeface::createSystemTypefaceFor (bytes.data, (size_t) bytes.size)).withPointHeight (38.5f);
+    const auto box = inkPerRow (triangle, bare);
+    ASSERT_GE (box.size(), 6u);
+    EXPECT_LT (box.front(), 2 * box.back());
 
     // Text around it stays in Barlow, and the width counts the fallback glyph.
     const auto font = olvar::getFont (1, 20.0f, 0.0f);

@@ -258,7 +258,7 @@ namespace artgen
             paintParts (needle, 8, [&] (float x, float y, RGB& c) -> float
             {
                 const float t = y / (float) needle.h;           // 0 at the tip
-                const float half = 0.45f + 0.85f * std::sqrt (t);
+                const float half = 0.4f + 0.55f * std::sqrt (t);
                 if (std::fabs (x - cx) > half || y < 1.0f)
                     return 0.0f;
                 c = linear (0x121110);

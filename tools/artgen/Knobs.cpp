@@ -138,7 +138,7 @@ namespace artgen
                 const float t = clamp01 (inside / 9.0f);
                 s.height = 9.0f * std::sqrt (t * (2.0f - t)) + 3.0f * smoothstep (0.0f, 1.0f, clamp01 (inside / 22.0f));
 
-                if (std::fabs (x) < 1.4f && y < -10.0f && y > -46.0f)
+                if (std::fabs (x) < 1.6f && y < -10.0f && y > -46.0f)
                     s.surface = paint;
                 return s;
             }
@@ -149,7 +149,7 @@ namespace artgen
             switch (s)
             {
                 case skirt:  return { linear (0x1d1e21), 0.35f, 18.0f, 0.0f, 0.4f };
-                case body:   return style == KnobStyle::selector ? Material { linear (0x16171a), 0.9f, 60.0f, 0.0f, 0.2f }
+                case body:   return style == KnobStyle::selector ? Material { linear (0x16171a), 0.5f, 45.0f, 0.0f, 0.2f }
                                                                  : Material { linear (0x1b1c1f), 0.45f, 26.0f, 0.0f, 0.3f };
                 case cap:    return { linear (0xb9bcc1), 0.0f, 1.0f, 0.92f, 0.42f };
                 case groove: return { linear (0x101113), 0.1f, 8.0f, 0.0f, 0.5f };
