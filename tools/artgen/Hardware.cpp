@@ -85,9 +85,9 @@ namespace artgen
                         // Across the rod the surface turns like a cylinder; along it, the lever leans
                         // towards the viewer, so its face looks up (on) or down (off).
                         float nz = std::sqrt (std::max (0.02f, 1.0f - s * s));
-                        V3 n { s, dir * 0.45f, nz };
+                        V3 n { s, dir * 0.22f, nz };
                         if (inBat && endDist > 0)
-                            n = V3 { s * 0.8f, dir * (0.45f + 0.5f * clamp01 (endDist / tipHalf)), nz }.normalised();
+                            n = V3 { s * 0.8f, dir * (0.22f + 0.6f * clamp01 (endDist / tipHalf)), nz }.normalised();
                         c = toneMap (shade (chrome, n.normalised()));
                         return 1.0f;
                     }

@@ -71,17 +71,15 @@ namespace artgen
         g.setColour (cream);
         g.strokePath (ring, juce::PathStrokeType (s * 0.055f));
 
-        // A meter arc over the letter, with an amber needle.
+        // A meter scale over the letter, in amber: the letter's stem reads as the needle.
         juce::Path arc;
-        arc.addCentredArc (s * 0.5f, s * 0.74f, s * 0.3f, s * 0.3f, 0.0f, -0.95f, 0.95f, true);
-        g.strokePath (arc, juce::PathStrokeType (s * 0.035f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        arc.addCentredArc (s * 0.5f, s * 0.62f, s * 0.34f, s * 0.34f, 0.0f, -juce::MathConstants<float>::pi * 0.3f,
+                           juce::MathConstants<float>::pi * 0.3f, true);
         g.setColour (amber);
-        juce::Path needle;
-        needle.addLineSegment ({ s * 0.5f, s * 0.74f, s * 0.5f + s * 0.25f * std::sin (0.55f), s * 0.74f - s * 0.25f * std::cos (0.55f) }, s * 0.03f);
-        g.fillPath (needle);
+        g.strokePath (arc, juce::PathStrokeType (s * 0.045f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         g.setColour (cream);
-        g.fillPath (fittedText ("T", 3, 0.0f, { s * 0.3f, s * 0.2f, s * 0.4f, s * 0.46f }));
+        g.fillPath (fittedText ("T", 3, 0.0f, { s * 0.33f, s * 0.36f, s * 0.34f, s * 0.4f }));
         return image;
     }
 

@@ -15,7 +15,7 @@
 #include "PngWriter.h"
 #include "kit/Typefaces.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <iostream>
@@ -190,6 +190,21 @@ namespace
                                                         + (on ? "_on_" : "_off_") + juce::String (scale * 100) + ".png");
                     file.replaceWithData (encodePng (image).getData(), encodePng (image).getSize());
                 }
+        // The logos on the top bar's dark ground, the maker's drawing as the about card loads it.
+        juce::Image logos (juce::Image::RGB, 900, 300, true);
+        {
+            juce::Graphics g (logos);
+            g.fillAll (juce::Colour (0xff202226));
+            g.drawImageAt (picture ("tembra-monogram@4x.png"), 20, 22);
+            g.drawImageAt (picture ("tembra-monogram-small@4x.png"), 290, 22);
+            g.drawImageAt (picture ("tembra-wordmark@4x.png"), 400, 22);
+            const auto& svg = files.at ("olvar-horizontal-reversed.svg");
+            if (auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) svg.getData(), (int) svg.getSize())))
+                if (auto drawable = juce::Drawable::createFromSVG (*xml))
+                    drawable->drawWithin (g, { 400.0f, 170.0f, 400.0f, 93.0f }, juce::RectanglePlacement::xLeft, 1.0f);
+        }
+        const auto logoFile = dir.getChildFile ("logos.png");
+        logoFile.replaceWithData (encodePng (logos).getData(), encodePng (logos).getSize());
         std::cout << "previews in " << dir.getFullPathName() << "\n";
     }
 }

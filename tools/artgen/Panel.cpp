@@ -31,7 +31,7 @@ namespace artgen
 
         const Finish finishes[4] = {
             { 0x2a2e35, 0xe6eaf0, 0xd8a24a, 0.05f, 0.00f, 0.00f, 0.00f, 0.00f, 11 }, // Clean: new graphite paint
-            { 0x15284a, 0xe8edf4, 0xe0aa50, 0.12f, 0.05f, 0.00f, 0.12f, 0.05f, 23 }, // Gloss: deep blue metallic
+            { 0x15284a, 0xe8edf4, 0xe0aa50, 0.12f, 0.05f, 0.00f, 0.06f, 0.05f, 23 }, // Gloss: deep blue metallic
             { 0x37322b, 0xeee2c6, 0xe3a84e, 0.04f, 0.00f, 1.00f, 0.40f, 0.25f, 37 }, // Iron: hammertone, some use
             { 0x3a1715, 0xeed9bb, 0xe8a24a, 0.05f, 0.00f, 0.25f, 1.00f, 0.55f, 53 }, // Heat: oxblood, well used
         };
@@ -473,9 +473,9 @@ namespace artgen
                 if (f.hammer > 0)
                     h += f.hammer * (0.55f * fbm ((float) x * 0.085f, (float) y * 0.085f, 3, f.seed) + 0.2f * valueNoise ((float) x * 0.3f, (float) y * 0.3f, f.seed + 1));
 
-                // Rounded edges of the plate.
+                // Rounded top and bottom edges of the plate (its sides are the window's edges).
                 const float edge = (float) std::min (std::min (x, W - 1 - x), std::min (y, H - 1 - y));
-                h -= 3.0f * (1.0f - smoothstep (0.0f, 6.0f, edge));
+                h -= 3.0f * (1.0f - smoothstep (0.0f, 6.0f, (float) std::min (y, H - 1 - y)));
 
                 height.at (x, y) = h + 0.35f * ink.at (x, y);
 
@@ -608,7 +608,8 @@ namespace artgen
                     c = mix (c, metal * (0.55f + 0.4f * light), sc * 0.4f);
 
                 // The key light falls off across the plate.
-                const float falloff = 1.1f - 0.22f * std::sqrt (u * u * 0.8f + v * v * 0.6f) - 0.08f * (u - 0.5f) * (u - 0.5f);
+                const float falloff = 1.14f - 0.3f * std::sqrt (u * u * 0.8f + v * v * 0.6f) - 0.1f * (u - 0.5f) * (u - 0.5f)
+                                      - 0.05f * (v - 0.45f) * (v - 0.45f);
                 c = c * falloff;
 
                 // Rack slots are holes into the dark rack behind.
