@@ -131,7 +131,9 @@ TEST (ResourceIndex, HoldsExactlyThePanelPicturesAtTheirSizes)
         const bool drawnOverThePanel = e.file.startsWith ("k_") || e.file.startsWith ("tog_") || e.file.startsWith ("lamp_")
                                     || e.file.startsWith ("led_") || e.file.startsWith ("vu_");
         if (drawnOverThePanel)
+        {
             EXPECT_TRUE (hasTransparentCorners (image));
+        }
     }
     EXPECT_EQ (png, 504);
     EXPECT_EQ (jpeg, 8);
@@ -191,7 +193,9 @@ TEST (ResourceIndex, KnobFramesTurnAboutTheirAxis)
         for (size_t i = 0; i < frames.size(); ++i)
         {
             if (i + 1 < frames.size())
+            {
                 EXPECT_GT (meanDifference (frames[i], frames[i + 1]), 0.05) << i;
+            }
 
             // Direction of the white mark, 0 straight up, clockwise positive.
             double sx = 0, sy = 0;

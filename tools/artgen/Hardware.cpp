@@ -124,13 +124,13 @@ namespace artgen
             return withShadow (parts, 5.0f * size, 8.0f * size, 3.5f * size, 0.55f).toImage (true);
         }
 
-        // Amber jewel lamp in a chrome bezel, dark or lit.
-        juce::Image renderLamp (const OverlaySpec& spec, bool lit)
+        // A round lens in a rounded bezel ring, with its shadow: the power lamp and the drive LED.
+        // lens (dx, dy, r) gives the lens colour at an offset from the centre.
+        template <typename LensFn>
+        Canvas renderRoundLight (const OverlaySpec& spec, float cx, float cy, float bezelR, float lensR,
+                                 const Material& bezel, float bezelTilt, LensFn&& lens, float shadowScale)
         {
             Canvas parts (spec.pixelWidth(), spec.pixelHeight());
-            const float cx = spec.px (lampX), cy = spec.py (lampY);
-            const float bezelR = 38.0f, lensR = 25.0f;
-
             paintParts (parts, 4, [&] (float x, float y, RGB& c) -> float
             {
                 const float dx = x - cx, dy = y - cy, r = std::hypot (dx, dy);
@@ -138,40 +138,47 @@ namespace artgen
                     return 0.0f;
                 if (r > lensR)
                 {
-                    // Bezel: a rounded chrome ring.
                     const float t = (r - lensR) / (bezelR - lensR) * 2.0f - 1.0f;
-                    const V3 n = V3 { dx / r * t * 0.9f, dy / r * t * 0.9f, std::sqrt (std::max (0.05f, 1.0f - t * t * 0.8f)) }.normalised();
-                    c = toneMap (shade (chrome, n));
-                    return 1.0f;
+                    const V3 n = V3 { dx / r * t * bezelTilt, dy / r * t * bezelTilt, std::sqrt (std::max (0.05f, 1.0f - t * t * 0.8f)) }.normalised();
+                    c = toneMap (shade (bezel, n));
                 }
+                else
+                    c = lens (dx, dy, r);
+                return 1.0f;
+            });
+            return withShadow (parts, 1.5f * shadowScale, 2.5f * shadowScale, 1.5f * shadowScale, 0.5f);
+        }
 
+        // Amber jewel lamp in a chrome bezel, dark or lit.
+        juce::Image renderLamp (const OverlaySpec& spec, bool lit)
+        {
+            const float cx = spec.px (lampX), cy = spec.py (lampY);
+            const float bezelR = 38.0f, lensR = 25.0f;
+
+            Canvas out = renderRoundLight (spec, cx, cy, bezelR, lensR, chrome, 0.9f, [&] (float dx, float dy, float r)
+            {
                 // Cut-glass lens: rings of facets, each turned a little.
                 const float a = std::atan2 (dy, dx);
                 const int ring = (int) (r / lensR * 3.0f);
                 const float facetA = std::floor (a / (2 * pi) * 12.0f + (float) ring * 0.5f) + 0.5f - (float) ring * 0.5f;
                 const float fa = facetA * 2 * pi / 12.0f;
                 const float tilt = 0.12f + 0.16f * (float) ring;
-                V3 n { std::cos (fa) * tilt, std::sin (fa) * tilt, 1.0f };
-                n = n.normalised();
+                const V3 n = V3 { std::cos (fa) * tilt, std::sin (fa) * tilt, 1.0f }.normalised();
                 const V3 halfKey = (keyLight() + V3 { 0, 0, 1 }).normalised();
                 const float glint = std::pow (std::max (0.0f, n.dot (halfKey)), 120.0f) * 1.4f;
+                const float alternate = (float) ((ring + (int) (facetA + 24)) % 2);
 
+                RGB c;
                 if (lit)
                 {
                     const float core = 1.0f - smoothstep (0.0f, lensR, r);
-                    const RGB hot = linear (0xffd27a), warm = linear (0xff8c1a);
-                    c = mix (warm * 0.9f, hot * 1.35f, core) * (0.85f + 0.15f * (float) ((ring + (int) (facetA + 24)) % 2));
+                    c = mix (linear (0xff8c1a) * 0.9f, linear (0xffd27a) * 1.35f, core) * (0.85f + 0.15f * alternate);
                 }
                 else
-                {
-                    const RGB amber = linear (0x6a2e08);
-                    c = amber * (0.35f + 0.25f * std::max (0.0f, n.dot (keyLight())) + 0.1f * (float) ((ring + (int) (facetA + 24)) % 2));
-                }
-                c = toneMap (c + RGB { glint, glint * 0.97f, glint * 0.9f });
-                return 1.0f;
-            });
+                    c = linear (0x6a2e08) * (0.35f + 0.25f * std::max (0.0f, n.dot (keyLight())) + 0.1f * alternate);
+                return toneMap (c + RGB { glint, glint * 0.97f, glint * 0.9f });
+            }, 2.6f);
 
-            Canvas out = withShadow (parts, 4.0f, 6.0f, 4.0f, 0.5f);
             if (lit)
             {
                 // A little of the light spills onto the panel around the bezel.
@@ -189,25 +196,15 @@ namespace artgen
         // Small drive LED with a black bezel.
         juce::Image renderLed (const OverlaySpec& spec, bool lit)
         {
-            Canvas parts (spec.pixelWidth(), spec.pixelHeight());
-            const float cx = spec.px (ledX), cy = spec.py (ledY);
-            const float bezelR = 13.0f, lensR = 8.5f;
+            const float lensR = 8.5f;
+            const Material bezel { linear (0x1a1b1e), 0.6f, 30.0f, 0.0f, 0.3f };
 
-            paintParts (parts, 4, [&] (float x, float y, RGB& c) -> float
+            return renderRoundLight (spec, spec.px (ledX), spec.py (ledY), 13.0f, lensR, bezel, 1.0f, [&] (float dx, float dy, float r)
             {
-                const float dx = x - cx, dy = y - cy, r = std::hypot (dx, dy);
-                if (r > bezelR)
-                    return 0.0f;
-                if (r > lensR)
-                {
-                    const float t = (r - lensR) / (bezelR - lensR) * 2.0f - 1.0f;
-                    const V3 n = V3 { dx / r * t, dy / r * t, std::sqrt (std::max (0.05f, 1.0f - t * t * 0.8f)) }.normalised();
-                    c = toneMap (shade ({ linear (0x1a1b1e), 0.6f, 30.0f, 0.0f, 0.3f }, n));
-                    return 1.0f;
-                }
                 const V3 n = V3 { dx / lensR * 0.7f, dy / lensR * 0.7f, 1.0f }.normalised();
                 const V3 halfKey = (keyLight() + V3 { 0, 0, 1 }).normalised();
                 const float highlight = std::pow (std::max (0.0f, n.dot (halfKey)), 60.0f) * 1.2f;
+                RGB c;
                 if (lit)
                 {
                     const float core = 1.0f - smoothstep (0.0f, lensR, r);
@@ -215,11 +212,8 @@ namespace artgen
                 }
                 else
                     c = linear (0x4a1c06) * (0.5f + 0.5f * std::max (0.0f, n.dot (keyLight())));
-                c = toneMap (c + RGB { highlight, highlight, highlight });
-                return 1.0f;
-            });
-
-            return withShadow (parts, 1.5f, 2.5f, 1.5f, 0.5f).toImage (true);
+                return toneMap (c + RGB { highlight, highlight, highlight });
+            }, 1.0f).toImage (true);
         }
 
         // The glass over both meters: clear, with a faint tint, a diagonal reflection and bright edges.

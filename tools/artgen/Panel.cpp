@@ -326,7 +326,7 @@ namespace artgen
             const Material washer { linear (black ? 0x202226 : 0x9a9ca0), 0.3f, 20.0f, black ? 0.0f : 0.7f, 0.55f };
             drawRoundPart (canvas, { bgX (x), bgY (y), radius * 2.0f * 1.35f,
                                      [=] (float r) { return 1.5f - 1.5f * smoothstep (radius * 2.3f, radius * 2.7f, r); },
-                                     [=] (float, float, float) { return washer; }, 0.45f, 2.5f, 3.0f });
+                                     [=] (float, float, float) { return washer; }, 0.45f, 2.5f, 3.0f, {} });
 
             const Material head { linear (black ? 0x17181b : 0xc8cacd), black ? 0.7f : 0.0f, 40.0f, black ? 0.0f : 1.0f, 0.25f };
             const float rp = radius * 2.0f;
@@ -357,7 +357,7 @@ namespace artgen
                                          if (r > rp - 5.0f)
                                              m.albedo = m.albedo * (0.75f + 0.25f * knurl);
                                          return m;
-                                     }, 0.5f, 3.0f, 4.0f });
+                                     }, 0.5f, 3.0f, 4.0f, {} });
         }
 
         struct MeterFaces
