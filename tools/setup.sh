@@ -22,6 +22,8 @@ tembra_setup()
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
     fi
 
+    # The typefaces that the build embeds (pinned npm packages and Debian's DejaVu Sans).
+    "$TEMBRA_ROOT/tools/fetch-fonts.sh" "$TEMBRA_ROOT"
     tembra_setup_clap_scanner
 }
 
