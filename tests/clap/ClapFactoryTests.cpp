@@ -113,7 +113,11 @@ TEST (ClapEntry, ManyInstancesComeAndGoCleanly)
         instances[1]->pumpMainThread();
         instances.clear();
 
-        // With the last instance, JUCE shuts down and every thread the plug-in started stops.
+        // With the last instance, JUCE shuts down and every thread the plug-in started stops (a
+        // stopped thread may take a moment to leave the process's list on a busy machine).
+        for (int i = 0; i < 200 && threadCount() != threadsBefore; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
         EXPECT_EQ (threadsBefore, threadCount()) << "round " << round;
     }
 }
