@@ -1,8 +1,10 @@
 // The entry point, the factory, the descriptor and the life of instances, as a host sees them.
 #include "ClapTestSupport.h"
 
+#include <chrono>
 #include <dirent.h>
 #include <cstring>
+#include <thread>
 
 using namespace tembra::clap_tests;
 using tembra::clap_hosting::Host;
