@@ -14,6 +14,9 @@ tembra_setup()
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
 
+    # npm fetches the typefaces; machines without Node.js get Debian's.
+    command -v npm >/dev/null 2>&1 || missing+=(npm)
+
     if ((${#missing[@]})); then
         local sudo=""
         [ "$(id -u)" = 0 ] || sudo=sudo
