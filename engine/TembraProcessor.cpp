@@ -36,9 +36,13 @@ namespace tembra
           parameters (*this, nullptr, stateType, createParameterLayout()),
           engine (parameters)
     {
+        latencyReporter.startTimer (20);
     }
 
-    TembraProcessor::~TembraProcessor() = default;
+    TembraProcessor::~TembraProcessor()
+    {
+        latencyReporter.stopTimer();
+    }
 
     const juce::String TembraProcessor::getName() const { return product::name; }
 
@@ -49,7 +53,12 @@ namespace tembra
         mainWork.setSize (2, chunkSize);
         sidechainWork.setSize (2, chunkSize);
         applyUnit2State();
-        reportLatency();
+
+        audioThreadLatency = latencyInUse();
+        pendingLatency.store (-1);
+
+        if (audioThreadLatency != getLatencySamples())
+            setLatencySamples (audioThreadLatency);
     }
 
     void TembraProcessor::releaseResources() {}
@@ -106,14 +115,25 @@ namespace tembra
         if (peak > outputPeak.load())
             outputPeak.store (peak);
 
-        reportLatency();
+        const int latency = latencyInUse();
+
+        if (latency != audioThreadLatency)
+        {
+            audioThreadLatency = latency;
+            pendingLatency.store (latency);
+        }
     }
 
-    void TembraProcessor::reportLatency()
+    int TembraProcessor::latencyInUse() const noexcept
     {
-        const int latency = engine.getActiveOversampling() >= 0 ? (int) std::lround (engine.getOversamplerLatency()) : 0;
+        return engine.getActiveOversampling() >= 0 ? (int) std::lround (engine.getOversamplerLatency()) : 0;
+    }
 
-        if (latency != getLatencySamples())
+    void TembraProcessor::applyPendingLatency()
+    {
+        const int latency = pendingLatency.exchange (-1);
+
+        if (latency >= 0 && latency != getLatencySamples())
             setLatencySamples (latency);
     }
 

@@ -61,8 +61,24 @@ namespace tembra
         std::atomic<int> stateVersion { 0 };
         std::atomic<float> outputPeak { 0.0f };
 
+        /** Hands a latency change seen on the audio thread to the host; called by a message-thread
+            timer every 20 ms (and usable directly where no message loop runs). */
+        void applyPendingLatency();
+
     private:
-        void reportLatency();
+        int latencyInUse() const noexcept;
+
+        // Telling the host takes the framework's listener lock and may post a message, which the
+        // audio thread must not do: it only leaves the new figure here for the timer to pass on.
+        struct LatencyReporter : juce::Timer
+        {
+            explicit LatencyReporter (TembraProcessor& p) : processor (p) {}
+            void timerCallback() override { processor.applyPendingLatency(); }
+            TembraProcessor& processor;
+        };
+
+        std::atomic<int> pendingLatency { -1 };
+        int audioThreadLatency = 0;
 
         juce::ValueTree lastLoadedState;
         juce::AudioBuffer<float> mainWork;
@@ -78,6 +94,7 @@ namespace tembra
         };
 
         LiveInstanceGuard liveInstanceGuard;
+        LatencyReporter latencyReporter { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TembraProcessor)
     };

@@ -6,7 +6,7 @@ set -euo pipefail
 tembra_setup()
 {
     local packages=(juce-modules-source cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev
-                    xvfb xauth openbox imagemagick fonts-dejavu-core
+                    xvfb xauth openbox imagemagick fonts-dejavu-core libxtst-dev libqt6core6
                     python3 openssl)
     local missing=()
 
@@ -24,6 +24,31 @@ tembra_setup()
 
     # The typefaces that the build embeds (pinned npm packages and Debian's DejaVu Sans).
     "$TEMBRA_ROOT/tools/fetch-fonts.sh" "$TEMBRA_ROOT"
+    tembra_setup_clap_scanner
+}
+
+# qtractor's plug-in scanner lets a test load Tembra.clap in an outside host. The qtractor package
+# itself pulls in JACK, FFmpeg and Qt's GUI (about 70 packages), so only the scanner is taken from
+# it; it needs nothing but libqt6core6 (in the list above). Without it, that test is skipped.
+tembra_setup_clap_scanner()
+{
+    local ours=/usr/local/lib/tembra/qtractor/qtractor_plugin_scan
+    { [ -x /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan ] || [ -x "$ours" ]; } && return 0
+
+    local sudo="" work
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    work=$(mktemp -d)
+
+    if (cd "$work" && apt-get download qtractor >/dev/null 2>&1) \
+        || { $sudo apt-get update >/dev/null 2>&1 && (cd "$work" && apt-get download qtractor >/dev/null 2>&1); }; then
+        dpkg-deb -x "$work"/qtractor_*.deb "$work/files" \
+            && $sudo install -D -m 755 "$work/files/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan" "$ours" \
+            && echo "Installed qtractor's plug-in scanner as $ours"
+    else
+        echo "qtractor's plug-in scanner is not available: its test will be skipped"
+    fi
+
+    rm -rf "$work"
 }
 
 # Configures a build folder. $1: folder, $2: build type; further arguments go to cmake.

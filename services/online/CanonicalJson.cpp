@@ -50,13 +50,6 @@ namespace olvar::online
             return digits;
         }
 
-        int decimalPlacesFor (double magnitude)
-        {
-            // Enough places for about 17 significant digits, capped at the canonical maximum.
-            const auto places = 16 - (int) std::floor (std::log10 (magnitude));
-            return juce::jlimit (1, maxDecimalPlaces, places);
-        }
-
         juce::String numberText (double value)
         {
             if (! std::isfinite (value))
@@ -75,7 +68,8 @@ namespace olvar::online
             if (value == (double) (int) value)
                 return juce::String (value, 1);
 
-            return trimFraction (juce::String (value, decimalPlacesFor (magnitude)));
+            // Every other number gets the full number of places, then loses its trailing zeros.
+            return trimFraction (juce::String (value, maxDecimalPlaces));
         }
 
         void writeValue (juce::MemoryOutputStream& out, const juce::var& value)

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 namespace olvar::online
@@ -23,11 +25,10 @@ namespace olvar::online
                 : stream (streamToWatch),
                   owner (juce::Thread::getCurrentThread())
             {
-                if (owner != nullptr)
-                    owner->addListener (this);
-
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (deadlineMs);
 
+                // Started before the listener is added: when no thread can be made, the exception
+                // leaves nothing registered behind.
                 watchdog = std::thread ([this, deadline]
                 {
                     std::unique_lock<std::mutex> guard (lock);
@@ -35,6 +36,9 @@ namespace olvar::online
                     if (! wake.wait_until (guard, deadline, [this] { return finished || cancelled; }))
                         cancelLocked();
                 });
+
+                if (owner != nullptr)
+                    owner->addListener (this);
 
                 // An exit request made before the listener was added has already been signalled.
                 if (owner != nullptr && owner->threadShouldExit())
@@ -132,9 +136,18 @@ namespace olvar::online
         if (timeoutMs != 0)
             stream.withConnectionTimeout (timeoutMs);
 
-        const FetchWatch watch (stream, limits.deadlineMs);
+        std::optional<FetchWatch> watch;
 
-        if (! stream.connect (nullptr) || stream.isError() || watch.wasCancelled())
+        try
+        {
+            watch.emplace (stream, limits.deadlineMs);
+        }
+        catch (const std::system_error&)
+        {
+            return {}; // no thread for the deadline: a failure like any other, never an exception
+        }
+
+        if (! stream.connect (nullptr) || stream.isError() || watch->wasCancelled())
             return {};
 
         const auto status = stream.getStatusCode();
@@ -162,7 +175,7 @@ namespace olvar::online
         }
 
         // A cancelled or broken transfer ends the reads early: its text is not the reply.
-        if (watch.wasCancelled() || stream.isError())
+        if (watch->wasCancelled() || stream.isError())
             return {};
 
         return reply.toString();

@@ -96,28 +96,47 @@ TEST (Processor, LatencyFollowsTheOversamplerInUse)
         EXPECT_EQ (h.processor->getLatencySamples(), expected[factor]) << factor;
     }
 
-    // A change during playback is reported at the end of the block that first uses it.
+    // A change during playback is seen at the end of the block that first uses it and reaches the
+    // host from the message thread, whose timer passes it on.
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                reported.push_back (p->getLatencySamples());
+        }
+        std::vector<int> reported;
+    } host;
+
     h.set ("oversampling", 0.0f);
     h.prepare();
+    h.processor->addListener (&host);
     auto block = makeSignal (2, 512, sine (0.1f, 440.0, 48000.0));
     h.process (block);
-    EXPECT_EQ (h.processor->getLatencySamples(), 0);
     h.set ("oversampling", 3.0f);
-    EXPECT_EQ (h.processor->getLatencySamples(), 0);
     h.process (block);
+    EXPECT_TRUE (host.reported.empty());
+
+    for (int i = 0; i < 100 && host.reported.empty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    EXPECT_EQ (host.reported, std::vector<int> { 6 });
     EXPECT_EQ (h.processor->getLatencySamples(), 6);
 
-    // An empty block processes nothing (the new factor waits for the next chunk), keeps the peak and
-    // still reports the latency of the oversampler in use.
+    // An empty block processes nothing (the new factor waits for the next chunk) and keeps the peak.
     h.set ("oversampling", 1.0f);
     const float peakBefore = h.processor->outputPeak.load();
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     h.processor->processBlock (empty, midi);
+    h.processor->applyPendingLatency();
     EXPECT_EQ (h.processor->outputPeak.load(), peakBefore);
     EXPECT_EQ (h.processor->getLatencySamples(), 6);
     h.process (block);
+    h.processor->applyPendingLatency();
     EXPECT_EQ (h.processor->getLatencySamples(), 4);
+    h.processor->removeListener (&host);
 }
 
 TEST (Processor, ChunkingDoesNotChangeTheResult)
@@ -339,7 +358,15 @@ TEST (Processor, StaysFiniteAndConsistentOverLongRunsAtEveryFactor)
 
 TEST (Processor, AudioThreadNeitherAllocatesNorLocks)
 {
+    // A listener stands in for the host's wrapper, as in a real host.
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+
     ProcessorHarness h (48000.0, 512, true);
+    h.processor->addListener (&host);
     h.set ("dual_unit", 1.0f);
     h.set ("breathe", 50.0f);
     h.set ("ext_sc", 1.0f);
@@ -370,6 +397,8 @@ TEST (Processor, AudioThreadNeitherAllocatesNorLocks)
             EXPECT_EQ (watch.lockAttempts(), 0) << "factor " << factor;
         }
     }
+
+    h.processor->removeListener (&host);
 }
 
 TEST (Processor, LiveInstancesAreCounted)

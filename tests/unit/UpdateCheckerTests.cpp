@@ -135,6 +135,10 @@ TEST (UpdateSignature, CanonicalTextIsExact)
     const auto nested = juce::JSON::parse (R"({"a":[1,true,null,{"b":[]},"x"],"c":{},"d":-12345678901234})");
     EXPECT_EQ (canonicalJson (nested), R"({"a": [1, true, null, {"b": []}, "x"], "c": {}, "d": -12345678901234})");
 
+    // Numbers: 15 decimal places less trailing zeros; exponent form from 1e6 up and 1e-5 down.
+    EXPECT_EQ (canonicalJson (juce::JSON::parse ("[0.1, 2.5, 3.0, 364, 123.456, 1234.5678, 0.30000000000000004, 1e-7, 1.5e21, 1e7]")),
+               "[0.1, 2.5, 3.0, 364, 123.456000000000003, 1234.567800000000034, 0.3, 1.0e-7, 1.5e21, 1.0e7]");
+
     // Numbers read back to the same text, so a signed feed that carries them stays valid.
     const auto numbers = juce::JSON::parse ("[0.1, 1e-7, 1.5e21, 3.0, -2.5, 0.30000000000000004, 123456.789]");
     EXPECT_EQ (canonicalJson (juce::JSON::parse (canonicalJson (numbers))), canonicalJson (numbers));
@@ -275,7 +279,9 @@ TEST_F (UpdateCheck, TheDailyCheckWaitsTwentyFourHoursFromTheLastRequest)
         EXPECT_EQ (olvar::settings::lastUpdateCheck(), c.requested ? now : c.last) << c.name;
 
         if (! c.requested)
+        {
             EXPECT_EQ (checker.getState(), stateBefore) << c.name;
+        }
     }
 }
 

@@ -11,27 +11,21 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    void processSeconds (juce::AudioPluginInstance& plugin, double seconds, float peak, juce::AudioBuffer<float>* lastSecond)
+    /** Processes seconds of a 1 kHz sine in blocks; returns the input and the output. */
+    std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> processSeconds (juce::AudioPluginInstance& plugin, double seconds, float peak)
     {
-        juce::AudioBuffer<float> block (2, blockSize);
+        juce::AudioBuffer<float> input (2, (int) (seconds * sampleRate));
+        fillSine (input, 1000.0, sampleRate, peak, 0);
+        auto output = input;
         juce::MidiBuffer midi;
-        const auto total = (juce::int64) (seconds * sampleRate);
-        const auto tailStart = total - (juce::int64) sampleRate;
 
-        for (juce::int64 done = 0; done < total; done += blockSize)
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
         {
-            fillSine (block, 1000.0, sampleRate, peak, done);
-
-            if (lastSecond != nullptr && done >= tailStart)
-                for (int c = 0; c < 2; ++c)
-                    lastSecond->copyFrom (c, (int) (done - tailStart), block, c, 0, blockSize);
-
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, output.getNumSamples() - start));
             plugin.processBlock (block, midi);
-
-            if (lastSecond != nullptr && done >= tailStart)
-                for (int c = 0; c < 2; ++c)
-                    lastSecond->copyFrom (c, (int) (done - tailStart) + (int) sampleRate, block, c, 0, blockSize);
         }
+
+        return { std::move (input), std::move (output) };
     }
 }
 
@@ -66,7 +60,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < 5; ++i)
     {
         setChoice (*plugin, "Oversampling", i, 5);
-        processSeconds (*plugin, 0.05, 0.1f, nullptr);
+        processSeconds (*plugin, 0.05, 0.1f);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // the latency change arrives as a message
         std::cout << " " << factors[i] << " = " << plugin->getLatencySamples() << " samples" << (i < 4 ? "," : "\n");
     }
@@ -76,11 +70,9 @@ int main (int argc, char** argv)
     setParameter (*plugin, "Make-Up A", 0.0f);
     setParameter (*plugin, "Make-Up B", 0.0f);
 
-    juce::AudioBuffer<float> lastSecond (2, 2 * (int) sampleRate);
-    processSeconds (*plugin, 2.0, 0.5f, &lastSecond);
-
-    const auto inputDb = rmsDb (lastSecond, 0, (int) sampleRate);
-    const auto outputDb = rmsDb (lastSecond, (int) sampleRate, (int) sampleRate);
+    const auto [input, output] = processSeconds (*plugin, 2.0, 0.5f);
+    const auto inputDb = rmsDb (input, (int) sampleRate, (int) sampleRate);   // the last second
+    const auto outputDb = rmsDb (output, (int) sampleRate, (int) sampleRate);
 
     std::cout << juce::String::formatted ("  test signal: 1 kHz sine at %.1f dBFS RMS, threshold -10 dB, ratio 2:1, make-up 0 dB\n", inputDb)
               << juce::String::formatted ("  output level: %.2f dBFS RMS, gain reduction %.2f dB\n", outputDb, inputDb - outputDb);

@@ -1,0 +1,45 @@
+// The exported entry point of Tembra.clap and its one factory.
+#include "plugin/clap/ClapAbi.h"
+#include "plugin/clap/ClapDescriptor.h"
+#include "plugin/clap/ClapWrapper.h"
+
+#include <cstring>
+
+namespace
+{
+    using namespace tembra::clap;
+
+    uint32_t factoryPluginCount (const clap_plugin_factory* factory)
+    {
+        return factory != nullptr ? 1 : 0;
+    }
+
+    const clap_plugin_descriptor* factoryDescriptor (const clap_plugin_factory* factory, uint32_t index)
+    {
+        return factory != nullptr && index == 0 ? &descriptor() : nullptr;
+    }
+
+    const clap_plugin* factoryCreate (const clap_plugin_factory* factory, const clap_host* host, const char* pluginId)
+    {
+        if (factory == nullptr || host == nullptr || pluginId == nullptr || std::strcmp (pluginId, descriptor().id) != 0)
+            return nullptr;
+
+        return ClapWrapper::create (host);
+    }
+
+    const clap_plugin_factory pluginFactory { factoryPluginCount, factoryDescriptor, factoryCreate };
+
+    // Nothing is set up ahead: JUCE starts with the first instance and stops with the last, so
+    // init and deinit may come any number of times.
+    bool entryInit (const char*) { return true; }
+    void entryDeinit() {}
+
+    const void* entryGetFactory (const char* factoryId)
+    {
+        return factoryId != nullptr && std::strcmp (factoryId, clapPluginFactoryId) == 0 ? &pluginFactory : nullptr;
+    }
+}
+
+extern "C" __attribute__ ((visibility ("default"))) const clap_plugin_entry clap_entry {
+    clapVersion, entryInit, entryDeinit, entryGetFactory
+};

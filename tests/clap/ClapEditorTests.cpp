@@ -1,0 +1,287 @@
+// The gui extension: the editor embedded into a host's X11 window, drawn, scaled and removed,
+// and the gestures of a control dragged in it reported to the host.
+#include "ClapTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+using namespace tembra::clap_tests;
+using tembra::clap_hosting::Host;
+using tembra::clap_hosting::OutputEvents;
+
+namespace
+{
+    struct EditorTest : ::testing::Test
+    {
+        void SetUp() override
+        {
+            if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
+                GTEST_SKIP() << "needs an X display";
+
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2200, 1400, 0, 0, 0);
+            XMapWindow (display, parent);
+            XSync (display, False);
+
+            instance = makeInstance (host);
+            ASSERT_NE (nullptr, instance);
+            p = instance->plugin();
+            gui = instance->extension<clap_plugin_gui> (clapExtGui);
+            ASSERT_NE (nullptr, gui);
+        }
+
+        void TearDown() override
+        {
+            instance.reset();
+
+            if (display != nullptr)
+            {
+                XDestroyWindow (display, parent);
+                XCloseDisplay (display);
+            }
+        }
+
+        /** Runs the host's main loop (its own X events and the plug-in's callbacks) until the
+            condition holds or five seconds pass. */
+        bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+            while (std::chrono::steady_clock::now() < end)
+            {
+                while (XPending (display) > 0)
+                {
+                    XEvent e;
+                    XNextEvent (display, &e);
+                }
+
+                instance->pumpMainThread();
+
+                if (condition())
+                    return true;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+
+            return false;
+        }
+
+        std::vector<Window> children()
+        {
+            Window root = 0, up = 0, *list = nullptr;
+            unsigned count = 0;
+            std::vector<Window> result;
+
+            if (XQueryTree (display, parent, &root, &up, &list, &count) != 0)
+                result.assign (list, list + count);
+
+            if (list != nullptr)
+                XFree (list);
+
+            return result;
+        }
+
+        /** Opens the editor in the host window and waits until it is drawn. */
+        void openEditor()
+        {
+            ASSERT_TRUE (gui->create (p, "x11", false));
+            clap_window window { "x11", {} };
+            window.x11 = parent;
+            ASSERT_TRUE (gui->set_parent (p, &window));
+            ASSERT_TRUE (gui->show (p));
+            ASSERT_TRUE (gui->get_size (p, &editorWidth, &editorHeight));
+            ASSERT_TRUE (pumpUntil ([&] { return children().size() == 1 && paintedShare (editorWidth, editorHeight) > 0.9; }));
+        }
+
+        /** Presses the mouse at a point of the editor, drags it up and right, and lets go. */
+        void drag (double xShare, int y)
+        {
+            XRaiseWindow (display, parent);
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates (display, children().front(), DefaultRootWindow (display),
+                                   (int) (xShare * editorWidth), y, &rootX, &rootY, &child);
+
+            XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XFlush (display);
+            pumpUntil ([] { return false; }, 100);
+
+            for (int step = 1; step <= 5; ++step)
+            {
+                XTestFakeMotionEvent (display, -1, rootX + 6 * step, rootY - 6 * step, CurrentTime);
+                XFlush (display);
+                pumpUntil ([] { return false; }, 20);
+            }
+
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+        }
+
+        /** Share of pixels in the top-left area of the host window that are not black. */
+        double paintedShare (uint32_t width, uint32_t height)
+        {
+            XImage* image = XGetImage (display, parent, 0, 0, width, height, AllPlanes, ZPixmap);
+
+            if (image == nullptr)
+                return 0.0;
+
+            size_t painted = 0;
+
+            for (uint32_t y = 0; y < height; y += 4)
+                for (uint32_t x = 0; x < width; x += 4)
+                    painted += (XGetPixel (image, (int) x, (int) y) & 0xffffff) != 0;
+
+            XDestroyImage (image);
+            return (double) painted / (double) (((width + 3) / 4) * ((height + 3) / 4));
+        }
+
+        uint32_t editorWidth = 0, editorHeight = 0;
+        Display* display = nullptr;
+        Window parent = 0;
+        Host host;
+        std::unique_ptr<tembra::clap_hosting::Instance> instance;
+        const clap_plugin* p = nullptr;
+        const clap_plugin_gui* gui = nullptr;
+    };
+}
+
+TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
+{
+    EXPECT_TRUE (gui->is_api_supported (p, "x11", false));
+    EXPECT_FALSE (gui->is_api_supported (p, "x11", true));
+    EXPECT_FALSE (gui->is_api_supported (p, "win32", false));
+    EXPECT_FALSE (gui->is_api_supported (p, nullptr, false));
+
+    const char* api = nullptr;
+    bool floating = true;
+    EXPECT_TRUE (gui->get_preferred_api (p, &api, &floating));
+    EXPECT_STREQ ("x11", api);
+    EXPECT_FALSE (floating);
+
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE (gui->get_size (p, &width, &height));   // nothing created yet
+    EXPECT_FALSE (gui->create (p, "cocoa", false));
+    EXPECT_FALSE (gui->create (p, "x11", true));
+    ASSERT_TRUE (gui->create (p, "x11", false));
+    EXPECT_FALSE (gui->create (p, "x11", false));   // one at a time
+
+    EXPECT_TRUE (gui->set_scale (p, 1.0));
+    EXPECT_FALSE (gui->set_scale (p, std::nan ("")));
+    ASSERT_TRUE (gui->get_size (p, &width, &height));
+    EXPECT_GT (width, 100u);
+    EXPECT_GT (height, 100u);
+    EXPECT_FALSE (gui->get_size (p, nullptr, &height));
+
+    clap_window bogus { "x11", {} };
+    bogus.x11 = 0x7ffffff0;
+    EXPECT_FALSE (gui->set_parent (p, &bogus));
+    clap_window wrongApi { "win32", {} };
+    wrongApi.x11 = parent;
+    EXPECT_FALSE (gui->set_parent (p, &wrongApi));
+    EXPECT_FALSE (gui->set_parent (p, nullptr));
+    EXPECT_TRUE (children().empty());
+
+    clap_window window { "x11", {} };
+    window.x11 = parent;
+    ASSERT_TRUE (gui->set_parent (p, &window));
+    ASSERT_TRUE (gui->show (p));
+
+    // Painting needs JUCE's messages dispatched: through the host's main-thread callbacks.
+    EXPECT_TRUE (pumpUntil ([&] { return children().size() == 1 && paintedShare (width, height) > 0.9; }));
+    EXPECT_GT (host.callbackRequests.load(), 0);
+
+    const uint32_t unscaledWidth = width, unscaledHeight = height;
+    EXPECT_TRUE (gui->set_scale (p, 2.0));
+    ASSERT_TRUE (gui->get_size (p, &width, &height));
+    EXPECT_NEAR (2.0 * unscaledWidth, width, 2.0);
+    EXPECT_NEAR (2.0 * unscaledHeight, height, 2.0);
+
+    EXPECT_TRUE (gui->hide (p));
+    gui->destroy (p);
+    EXPECT_TRUE (pumpUntil ([&] { return children().empty(); }));
+    EXPECT_FALSE (gui->get_size (p, &width, &height));
+
+    // And once more after that.
+    ASSERT_TRUE (gui->create (p, "x11", false));
+    EXPECT_TRUE (gui->set_parent (p, &window));
+    EXPECT_TRUE (gui->show (p));
+    EXPECT_TRUE (pumpUntil ([&] { return children().size() == 1; }));
+}
+
+TEST_F (EditorTest, ControlsDraggedInTheEditorReachTheHostAsGestures)
+{
+    openEditor();
+
+    // The first control of the editor's top row, or else any control found on a coarse grid.
+    std::vector<std::pair<double, int>> points { { 0.55, 20 } };
+
+    for (double y = 0.2; y < 0.9; y += 0.2)
+        for (double x = 0.2; x < 0.9; x += 0.2)
+            points.emplace_back (x, (int) (y * editorHeight));
+
+    const auto* params = instance->extension<clap_plugin_params> (clapExtParams);
+    OutputEvents out;
+
+    for (const auto& [x, y] : points)
+    {
+        drag (x, y);
+
+        if (pumpUntil ([&] { return host.flushPending.load(); }, 500))
+        {
+            pumpUntil ([] { return false; }, 200);   // the rest of the gesture
+            params->flush (p, nullptr, out.get());
+
+            if (! out.events.empty())
+                break;
+        }
+    }
+
+    ASSERT_GE (out.events.size(), 3u);
+    const auto id = out.events.front().id;
+    EXPECT_EQ (CLAP_EVENT_PARAM_GESTURE_BEGIN, out.events.front().type);
+    EXPECT_EQ (CLAP_EVENT_PARAM_GESTURE_END, out.events.back().type);
+    EXPECT_EQ (id, out.events.back().id);
+
+    double last = std::nan ("");
+
+    for (size_t i = 1; i + 1 < out.events.size(); ++i)
+    {
+        EXPECT_EQ (CLAP_EVENT_PARAM_VALUE, out.events[i].type);
+        EXPECT_EQ (id, out.events[i].id);
+        last = out.events[i].value;
+    }
+
+    double current = 0.0;
+    ASSERT_TRUE (params->get_value (p, id, &current));
+    EXPECT_EQ (last, current);
+
+    // Delivered once only.
+    OutputEvents again;
+    params->flush (p, nullptr, again.get());
+    EXPECT_TRUE (again.events.empty());
+}
+
+TEST (ClapGui, RefusedWithoutAnXServer)
+{
+    unsetenv ("DISPLAY");
+    Host host;
+    auto instance = makeInstance (host);
+    ASSERT_NE (nullptr, instance);
+    const auto* p = instance->plugin();
+    const auto* gui = instance->extension<clap_plugin_gui> (clapExtGui);
+    uint32_t width = 0, height = 0;
+
+    EXPECT_FALSE (gui->show (p));
+    EXPECT_FALSE (gui->set_scale (p, 1.0));
+    gui->destroy (p);
+    EXPECT_FALSE (gui->create (p, "x11", false));
+    EXPECT_FALSE (gui->get_size (p, &width, &height));
+}

@@ -1,0 +1,114 @@
+// The state extension: the processor's chunk through host streams, in small pieces and broken.
+#include "ClapTestSupport.h"
+
+#include <cstring>
+
+using namespace tembra::clap_tests;
+using tembra::clap_hosting::Host;
+
+namespace
+{
+    std::vector<double> allValues (const tembra::clap_hosting::Instance& instance)
+    {
+        const auto* params = instance.extension<clap_plugin_params> (clapExtParams);
+        std::vector<double> values;
+
+        for (uint32_t i = 0; i < params->count (instance.plugin()); ++i)
+        {
+            clap_param_info info {};
+            double v = 0.0;
+            params->get_info (instance.plugin(), i, &info);
+            params->get_value (instance.plugin(), info.id, &v);
+            values.push_back (v);
+        }
+
+        return values;
+    }
+
+    struct FailingStreams
+    {
+        static int64_t failRead (const clap_istream*, void*, uint64_t) { return -1; }
+        static int64_t overRead (const clap_istream*, void*, uint64_t size) { return (int64_t) size + 1; }
+        static int64_t failWrite (const clap_ostream*, const void*, uint64_t) { return -1; }
+        static int64_t stuckWrite (const clap_ostream*, const void*, uint64_t) { return 0; }
+    };
+}
+
+TEST (ClapState, RoundTripIntoAFreshInstanceAFewBytesAtATime)
+{
+    Host hostA, hostB;
+    auto a = makeInstance (hostA);
+    auto b = makeInstance (hostB);
+    ASSERT_TRUE (a && b);
+
+    a->flushValues ({ { a->parameterId ("Threshold A"), -23.4 }, { a->parameterId ("Character"), 3.0 },
+                      { a->parameterId ("Oversampling"), 4.0 }, { a->parameterId ("Mix"), 63.0 },
+                      { a->parameterId ("Power"), 0.0 } });
+    ASSERT_TRUE (a->activate (sampleRate, blockSize));
+    processAll (*a, testSignal (blockSize, 1), {});
+
+    std::vector<unsigned char> saved;
+    ASSERT_TRUE (a->saveState (saved, 7));   // the host's stream takes at most 7 bytes a call
+    ASSERT_GT (saved.size(), 100u);
+    EXPECT_EQ (0, std::memcmp (saved.data(), "\x56\x43\x32\x21", 4));   // the framework's XML chunk
+
+    ASSERT_NE (allValues (*a), allValues (*b));
+    ASSERT_TRUE (b->loadState (saved, 5));   // and gives at most 5 bytes a call
+    EXPECT_EQ (allValues (*a), allValues (*b));
+    EXPECT_EQ (1, hostB.rescans.load());     // the host rereads the values
+
+    // The loaded state saves back to the very same bytes.
+    std::vector<unsigned char> again;
+    ASSERT_TRUE (b->saveState (again, 3));
+    EXPECT_EQ (saved, again);
+}
+
+TEST (ClapState, BrokenStreamsAndChunksChangeNothing)
+{
+    Host host;
+    auto instance = makeInstance (host);
+    ASSERT_NE (nullptr, instance);
+    instance->flushValues ({ { instance->parameterId ("Threshold A"), -30.0 } });
+
+    const auto* state = instance->extension<clap_plugin_state> (clapExtState);
+    const auto* p = instance->plugin();
+    std::vector<unsigned char> before;
+    ASSERT_TRUE (instance->saveState (before));
+    const auto valuesBefore = allValues (*instance);
+
+    auto truncated = before;
+    truncated.resize (before.size() / 2);
+    auto wrongMagic = before;
+    wrongMagic[0] ^= 0xff;
+    auto zeroLength = before;
+    std::memset (zeroLength.data() + 4, 0, 4);
+    auto otherRoot = before;
+    const std::string text (before.begin(), before.end());
+    const auto root = text.find ("<TEMBRA");
+    ASSERT_NE (std::string::npos, root);
+    otherRoot[root + 1] = 'X';
+
+    const std::vector<std::vector<unsigned char>> chunks { {}, { 1, 2, 3 }, truncated, wrongMagic, zeroLength, otherRoot,
+                                                           std::vector<unsigned char> (5000, 0xab) };
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_FALSE (instance->loadState (chunks[i], 11)) << "chunk " << i;
+
+    clap_istream failing { nullptr, FailingStreams::failRead };
+    clap_istream overReading { nullptr, FailingStreams::overRead };
+    EXPECT_FALSE (state->load (p, &failing));
+    EXPECT_FALSE (state->load (p, &overReading));
+    EXPECT_FALSE (state->load (p, nullptr));
+
+    clap_ostream failingOut { nullptr, FailingStreams::failWrite };
+    clap_ostream stuckOut { nullptr, FailingStreams::stuckWrite };
+    EXPECT_FALSE (state->save (p, &failingOut));
+    EXPECT_FALSE (state->save (p, &stuckOut));
+    EXPECT_FALSE (state->save (p, nullptr));
+
+    std::vector<unsigned char> after;
+    ASSERT_TRUE (instance->saveState (after));
+    EXPECT_EQ (before, after);
+    EXPECT_EQ (valuesBefore, allValues (*instance));
+    EXPECT_EQ (0, host.rescans.load());
+}

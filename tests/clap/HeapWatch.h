@@ -1,0 +1,15 @@
+#pragma once
+
+// Counts calls of malloc, calloc and realloc made by the current thread while a HeapWatch is
+// alive (operator new is counted by RealtimeWatch). The test executable exports these functions,
+// so the plug-in module loaded with dlopen calls them too.
+struct HeapWatch
+{
+    HeapWatch();
+    ~HeapWatch();
+
+    long allocations() const;
+
+    HeapWatch (const HeapWatch&) = delete;
+    HeapWatch& operator= (const HeapWatch&) = delete;
+};

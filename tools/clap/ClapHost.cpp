@@ -1,0 +1,353 @@
+#include "ClapHost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace tembra::clap_hosting
+{
+    //==============================================================================================
+    std::unique_ptr<Module> Module::open (const std::string& path, std::string& error)
+    {
+        std::unique_ptr<Module> m (new Module());
+        m->handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+        if (m->handle == nullptr)
+        {
+            const char* message = dlerror();
+            error = message != nullptr ? message : "dlopen failed";
+            return {};
+        }
+
+        m->entryPoint = static_cast<const clap_plugin_entry*> (dlsym (m->handle, "clap_entry"));
+
+        if (m->entryPoint == nullptr || ! clapVersionIsCompatible (m->entryPoint->clap_version))
+        {
+            error = "no compatible clap_entry in " + path;
+            return {};
+        }
+
+        if (! m->entryPoint->init (path.c_str()))
+        {
+            error = "clap_entry.init failed";
+            return {};
+        }
+
+        m->initialised = true;
+        m->pluginFactory = static_cast<const clap_plugin_factory*> (m->entryPoint->get_factory (clapPluginFactoryId));
+
+        if (m->pluginFactory == nullptr)
+        {
+            error = "no plug-in factory";
+            return {};
+        }
+
+        return m;
+    }
+
+    Module::~Module()
+    {
+        if (initialised)
+            entryPoint->deinit();
+
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    //==============================================================================================
+    namespace
+    {
+        Host& hostOf (const clap_host* h) { return *static_cast<Host*> (h->host_data); }
+
+        bool isMainThread (const clap_host* h);
+        bool isAudioThread (const clap_host* h);
+
+        const clap_host_thread_check threadCheck { isMainThread, isAudioThread };
+
+        const clap_host_params hostParams {
+            [] (const clap_host* h, uint32_t) { ++hostOf (h).rescans; },
+            [] (const clap_host*, clap_id, uint32_t) {},
+            [] (const clap_host* h) { ++hostOf (h).flushRequests; hostOf (h).flushPending = true; }
+        };
+
+        const clap_host_state hostState { [] (const clap_host* h) { ++hostOf (h).dirtyMarks; } };
+        const clap_host_latency hostLatency { [] (const clap_host* h) { ++hostOf (h).latencyChanges; } };
+
+        const clap_host_gui hostGui {
+            [] (const clap_host*) {},
+            [] (const clap_host* h, uint32_t, uint32_t) { ++hostOf (h).resizeRequests; return true; },
+            [] (const clap_host*) { return false; },
+            [] (const clap_host*) { return false; },
+            [] (const clap_host*, bool) {}
+        };
+    }
+
+    Host::Host()
+        : mainThread (std::this_thread::get_id()), audioThread (std::this_thread::get_id())
+    {
+        host.clap_version = clapVersion;
+        host.host_data = this;
+        host.name = "Tembra CLAP test host";
+        host.vendor = "Olvar";
+        host.url = "";
+        host.version = "1.0";
+        host.get_extension = [] (const clap_host* h, const char* id) -> const void*
+        {
+            if (id == nullptr)
+                return nullptr;
+
+            if (std::strcmp (id, clapExtThreadCheck) == 0) return hostOf (h).offerThreadCheck ? &threadCheck : nullptr;
+            if (std::strcmp (id, clapExtParams) == 0) return &hostParams;
+            if (std::strcmp (id, clapExtState) == 0) return &hostState;
+            if (std::strcmp (id, clapExtLatency) == 0) return &hostLatency;
+            if (std::strcmp (id, clapExtGui) == 0) return &hostGui;
+            return nullptr;
+        };
+        host.request_restart = [] (const clap_host* h) { ++hostOf (h).restartRequests; };
+        host.request_process = [] (const clap_host* h) { ++hostOf (h).processRequests; };
+        host.request_callback = [] (const clap_host* h) { ++hostOf (h).callbackRequests; hostOf (h).callbackPending = true; };
+    }
+
+    namespace
+    {
+        bool isMainThread (const clap_host* h) { return hostOf (h).onMainThread(); }
+        bool isAudioThread (const clap_host* h) { return hostOf (h).onAudioThread(); }
+    }
+
+    //==============================================================================================
+    InputEvents::InputEvents()
+    {
+        list.ctx = this;
+        list.size = [] (const clap_input_events* l) { return (uint32_t) static_cast<const InputEvents*> (l->ctx)->offsets.size(); };
+        list.get = [] (const clap_input_events* l, uint32_t i) -> const clap_event_header*
+        {
+            auto& self = *static_cast<const InputEvents*> (l->ctx);
+            return i < self.offsets.size() ? reinterpret_cast<const clap_event_header*> (self.storage.data() + self.offsets[i]) : nullptr;
+        };
+    }
+
+    void InputEvents::addValue (uint32_t time, clap_id id, double value)
+    {
+        clap_event_param_value e {};
+        e.header = { (uint32_t) sizeof (e), time, clapCoreEventSpaceId, CLAP_EVENT_PARAM_VALUE, 0 };
+        e.param_id = id;
+        e.note_id = -1;
+        e.port_index = -1;
+        e.channel = -1;
+        e.key = -1;
+        e.value = value;
+        addRaw (&e, sizeof (e));
+    }
+
+    void InputEvents::addRaw (const void* event, uint32_t size)
+    {
+        // Keep every event 8-byte aligned, as a host's list would.
+        const size_t offset = (storage.size() + 7) & ~size_t (7);
+        storage.resize (offset + std::max<size_t> (size, sizeof (clap_event_header)));
+        std::memcpy (storage.data() + offset, event, size);
+        offsets.push_back (offset);
+    }
+
+    OutputEvents::OutputEvents()
+    {
+        list.ctx = this;
+        list.try_push = [] (const clap_output_events* l, const clap_event_header* h)
+        {
+            auto& self = *static_cast<OutputEvents*> (l->ctx);
+
+            if (self.refuseAfter >= 0 && (int) self.events.size() >= self.refuseAfter)
+                return false;
+
+            Event e;
+            e.type = h->type;
+
+            if (h->type == CLAP_EVENT_PARAM_VALUE)
+            {
+                const auto* v = reinterpret_cast<const clap_event_param_value*> (h);
+                e.id = v->param_id;
+                e.value = v->value;
+            }
+            else if (h->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || h->type == CLAP_EVENT_PARAM_GESTURE_END)
+            {
+                e.id = reinterpret_cast<const clap_event_param_gesture*> (h)->param_id;
+            }
+
+            self.events.push_back (e);
+            return true;
+        };
+    }
+
+    //==============================================================================================
+    std::unique_ptr<Instance> Instance::create (const Module& module, Host& host, const char* pluginId, std::string& error)
+    {
+        std::unique_ptr<Instance> instance (new Instance());
+        instance->host = &host;
+        instance->p = module.factory()->create_plugin (module.factory(), host.get(), pluginId);
+
+        if (instance->p == nullptr)
+        {
+            error = "create_plugin refused";
+            return {};
+        }
+
+        if (! instance->p->init (instance->p))
+        {
+            instance->p->destroy (instance->p);
+            instance->p = nullptr;
+            error = "plug-in init failed";
+            return {};
+        }
+
+        return instance;
+    }
+
+    Instance::~Instance()
+    {
+        if (p == nullptr)
+            return;
+
+        deactivate();
+        p->destroy (p);
+    }
+
+    void Instance::pumpMainThread()
+    {
+        if (host->callbackPending.exchange (false))
+            p->on_main_thread (p);
+    }
+
+    clap_id Instance::parameterId (const std::string& name) const
+    {
+        const auto* params = extension<clap_plugin_params> (clapExtParams);
+
+        for (uint32_t i = 0; params != nullptr && i < params->count (p); ++i)
+        {
+            clap_param_info info {};
+
+            if (params->get_info (p, i, &info) && name == info.name)
+                return info.id;
+        }
+
+        return clapInvalidId;
+    }
+
+    void Instance::flushValues (const std::vector<std::pair<clap_id, double>>& values, OutputEvents* out)
+    {
+        InputEvents in;
+
+        for (const auto& [id, value] : values)
+            in.addValue (0, id, value);
+
+        OutputEvents ignored;
+        extension<clap_plugin_params> (clapExtParams)->flush (p, in.get(), (out != nullptr ? out : &ignored)->get());
+    }
+
+    bool Instance::activate (double sampleRate, uint32_t maxFrames)
+    {
+        if (active || ! p->activate (p, sampleRate, 1, maxFrames))
+            return false;
+
+        active = true;
+        return true;
+    }
+
+    void Instance::deactivate()
+    {
+        if (processing)
+            p->stop_processing (p);
+
+        if (active)
+            p->deactivate (p);
+
+        active = processing = false;
+    }
+
+    clap_process_status Instance::process (const std::vector<std::vector<float>>& in, const std::vector<std::vector<float>>& sidechain,
+                                           std::vector<std::vector<float>>& out, uint32_t offset, uint32_t frames,
+                                           const InputEvents* events, OutputEvents* outEvents)
+    {
+        if (! processing && active)
+            processing = p->start_processing (p);
+
+        float* inPointers[2] {}, *sidechainPointers[2] {}, *outPointers[2] {};
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            inPointers[c] = c < in.size() ? const_cast<float*> (in[c].data()) + offset : nullptr;
+            sidechainPointers[c] = c < sidechain.size() ? const_cast<float*> (sidechain[c].data()) + offset : nullptr;
+            outPointers[c] = c < out.size() ? out[c].data() + offset : nullptr;
+        }
+
+        clap_audio_buffer inputs[2] {};
+        inputs[0].data32 = inPointers;
+        inputs[0].channel_count = (uint32_t) std::min<size_t> (2, in.size());
+        inputs[1].data32 = sidechainPointers;
+        inputs[1].channel_count = (uint32_t) std::min<size_t> (2, sidechain.size());
+
+        clap_audio_buffer outputs[1] {};
+        outputs[0].data32 = outPointers;
+        outputs[0].channel_count = (uint32_t) std::min<size_t> (2, out.size());
+
+        InputEvents noEvents;
+        OutputEvents ignored;
+
+        clap_process process {};
+        process.steady_time = -1;
+        process.frames_count = frames;
+        process.audio_inputs = inputs;
+        process.audio_inputs_count = sidechain.empty() ? 1 : 2;
+        process.audio_outputs = outputs;
+        process.audio_outputs_count = 1;
+        process.in_events = (events != nullptr ? events : &noEvents)->get();
+        process.out_events = (outEvents != nullptr ? outEvents : &ignored)->get();
+
+        return p->process (p, &process);
+    }
+
+    namespace
+    {
+        struct StreamBytes
+        {
+            std::vector<unsigned char>* bytes;
+            size_t position;
+            uint64_t chunk;
+        };
+    }
+
+    bool Instance::saveState (std::vector<unsigned char>& bytes, uint64_t chunk) const
+    {
+        bytes.clear();
+        StreamBytes target { &bytes, 0, chunk };
+        clap_ostream stream { &target, [] (const clap_ostream* s, const void* data, uint64_t size) -> int64_t
+        {
+            auto& t = *static_cast<StreamBytes*> (s->ctx);
+            const auto n = std::min (size, t.chunk);
+            t.bytes->insert (t.bytes->end(), static_cast<const unsigned char*> (data), static_cast<const unsigned char*> (data) + n);
+            return (int64_t) n;
+        } };
+
+        return extension<clap_plugin_state> (clapExtState)->save (p, &stream);
+    }
+
+    bool Instance::loadState (const std::vector<unsigned char>& bytes, uint64_t chunk) const
+    {
+        auto copy = bytes;
+        StreamBytes source { &copy, 0, chunk };
+        clap_istream stream { &source, [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto& src = *static_cast<StreamBytes*> (s->ctx);
+            const auto n = std::min<uint64_t> ({ size, src.chunk, src.bytes->size() - src.position });
+            std::memcpy (buffer, src.bytes->data() + src.position, n);
+            src.position += n;
+            return (int64_t) n;
+        } };
+
+        return extension<clap_plugin_state> (clapExtState)->load (p, &stream);
+    }
+
+    uint32_t Instance::latency() const
+    {
+        const auto* l = extension<clap_plugin_latency> (clapExtLatency);
+        return l != nullptr ? l->get (p) : 0;
+    }
+}

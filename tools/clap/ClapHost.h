@@ -1,0 +1,151 @@
+#pragma once
+
+// A small CLAP host of ours for the tools and tests: loads a .clap file with dlopen exactly as a
+// host does, offers the host extensions Tembra.clap asks for (with counters of every call), and
+// drives one plug-in instance: main-thread callbacks, parameters, processing with events and
+// state through byte streams.
+
+#include "plugin/clap/ClapAbi.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tembra::clap_hosting
+{
+    /** A .clap module: dlopen, clap_entry, init; deinit and dlclose on destruction. */
+    class Module
+    {
+    public:
+        static std::unique_ptr<Module> open (const std::string& path, std::string& error);
+        ~Module();
+
+        const clap_plugin_entry& entry() const { return *entryPoint; }
+        const clap_plugin_factory* factory() const { return pluginFactory; }
+
+    private:
+        Module() = default;
+
+        void* handle = nullptr;
+        const clap_plugin_entry* entryPoint = nullptr;
+        const clap_plugin_factory* pluginFactory = nullptr;
+        bool initialised = false;
+    };
+
+    /** The host object handed to the plug-in, with a count of each call it receives. */
+    class Host
+    {
+    public:
+        Host();
+
+        const clap_host* get() const { return &host; }
+
+        /** Which thread counts as the audio thread for thread-check (the creating thread until set). */
+        void setAudioThread (std::thread::id id) { audioThread = id; }
+
+        bool onMainThread() const { return std::this_thread::get_id() == mainThread; }
+        bool onAudioThread() const { return std::this_thread::get_id() == audioThread.load(); }
+
+        bool offerThreadCheck = true;
+
+        std::atomic<int> restartRequests { 0 }, processRequests { 0 }, callbackRequests { 0 };
+        std::atomic<int> flushRequests { 0 }, rescans { 0 }, latencyChanges { 0 }, dirtyMarks { 0 };
+        std::atomic<int> resizeRequests { 0 };
+        std::atomic<bool> callbackPending { false };
+        std::atomic<bool> flushPending { false };
+
+    private:
+        clap_host host {};
+        std::thread::id mainThread;
+        std::atomic<std::thread::id> audioThread {};
+    };
+
+    /** Input events in time order, owned by the list. */
+    class InputEvents
+    {
+    public:
+        InputEvents();
+
+        void addValue (uint32_t time, clap_id id, double value);
+        void addRaw (const void* event, uint32_t size);   // any bytes starting with a header
+        void clear() { storage.clear(); offsets.clear(); }
+
+        const clap_input_events* get() const { return &list; }
+
+    private:
+        clap_input_events list {};
+        std::vector<unsigned char> storage;
+        std::vector<size_t> offsets;
+    };
+
+    /** Output events as the plug-in pushes them. */
+    class OutputEvents
+    {
+    public:
+        struct Event
+        {
+            uint16_t type = 0;
+            clap_id id = clapInvalidId;
+            double value = 0.0;
+        };
+
+        OutputEvents();
+
+        const clap_output_events* get() const { return &list; }
+
+        std::vector<Event> events;
+        int refuseAfter = -1;   // >= 0: accept only this many, then refuse
+
+    private:
+        clap_output_events list {};
+    };
+
+    /** One plug-in instance of a module, created and initialised; destroyed with this object. */
+    class Instance
+    {
+    public:
+        static std::unique_ptr<Instance> create (const Module&, Host&, const char* pluginId, std::string& error);
+        ~Instance();
+
+        const clap_plugin* plugin() const { return p; }
+
+        template <typename Extension>
+        const Extension* extension (const char* id) const
+        {
+            return static_cast<const Extension*> (p->get_extension (p, id));
+        }
+
+        /** Calls on_main_thread while the host has been asked for a callback. */
+        void pumpMainThread();
+
+        /** A parameter's CLAP id by its name; clapInvalidId when there is none. */
+        clap_id parameterId (const std::string& name) const;
+
+        /** Sets parameter values through params.flush (inactive: on this, the main thread). */
+        void flushValues (const std::vector<std::pair<clap_id, double>>& values, OutputEvents* out = nullptr);
+
+        bool activate (double sampleRate, uint32_t maxFrames);
+        void deactivate();
+
+        /** Processes one block: stereo main in/out, optional stereo sidechain (may be empty). */
+        clap_process_status process (const std::vector<std::vector<float>>& in, const std::vector<std::vector<float>>& sidechain,
+                                     std::vector<std::vector<float>>& out, uint32_t offset, uint32_t frames,
+                                     const InputEvents* events = nullptr, OutputEvents* outEvents = nullptr);
+
+        /** The state through a stream moving at most chunk bytes per call. */
+        bool saveState (std::vector<unsigned char>& bytes, uint64_t chunk = 1u << 20) const;
+        bool loadState (const std::vector<unsigned char>& bytes, uint64_t chunk = 1u << 20) const;
+
+        uint32_t latency() const;
+
+    private:
+        Instance() = default;
+
+        Host* host = nullptr;
+        const clap_plugin* p = nullptr;
+        bool active = false;
+        bool processing = false;
+    };
+}

@@ -1,0 +1,136 @@
+// Loads Tembra.clap the way a CLAP host does and shows that it works: its descriptor, its audio
+// ports, its parameters, the latency it reports at each oversampling factor, and what it does to
+// a test signal.
+#include "ClapHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+using namespace tembra::clap_hosting;
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr uint32_t blockSize = 512;
+
+    double rmsDb (const std::vector<std::vector<float>>& channels, size_t start, size_t count)
+    {
+        double sum = 0.0;
+
+        for (const auto& c : channels)
+            for (size_t i = start; i < start + count; ++i)
+                sum += (double) c[i] * c[i];
+
+        const double mean = sum / (double) (channels.size() * count);
+        return mean > 1.0e-20 ? 10.0 * std::log10 (mean) : -200.0;
+    }
+
+    std::string portsText (const clap_plugin* p, const clap_plugin_audio_ports& ports, bool isInput)
+    {
+        std::string text;
+
+        for (uint32_t i = 0; i < ports.count (p, isInput); ++i)
+        {
+            clap_audio_port_info info {};
+
+            if (! ports.get (p, i, isInput, &info))
+                continue;
+
+            text += (text.empty() ? "" : ", ") + std::string ("\"") + info.name + "\" (" + std::to_string (info.channel_count)
+                    + (info.channel_count == 1 ? " channel" : " channels") + ((info.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0 ? ", main)" : ")");
+        }
+
+        return text;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const char* home = std::getenv ("HOME");
+    const std::string path = argc > 1 ? argv[1] : std::string (home != nullptr ? home : ".") + "/.clap/Tembra.clap";
+
+    std::string error;
+    auto module = Module::open (path, error);
+
+    if (module == nullptr)
+    {
+        std::cerr << "Could not load " << path << ": " << error << "\n";
+        return 1;
+    }
+
+    const auto* factory = module->factory();
+    const auto* d = factory->get_plugin_count (factory) > 0 ? factory->get_plugin_descriptor (factory, 0) : nullptr;
+
+    if (d == nullptr)
+    {
+        std::cerr << "No plug-in in " << path << "\n";
+        return 1;
+    }
+
+    std::string features;
+
+    for (auto* f = d->features; f != nullptr && *f != nullptr; ++f)
+        features += (features.empty() ? "" : ", ") + std::string (*f);
+
+    std::cout << "Loaded " << path << "\n"
+              << "  id:          " << d->id << "\n"
+              << "  name:        " << d->name << " " << d->version << " by " << d->vendor << "\n"
+              << "  features:    " << features << "\n";
+
+    Host host;
+    auto instance = Instance::create (*module, host, d->id, error);
+
+    if (instance == nullptr)
+    {
+        std::cerr << "Could not create the plug-in: " << error << "\n";
+        return 1;
+    }
+
+    const auto* p = instance->plugin();
+
+    if (const auto* ports = instance->extension<clap_plugin_audio_ports> (clapExtAudioPorts))
+        std::cout << "  audio in:    " << portsText (p, *ports, true) << "\n"
+                  << "  audio out:   " << portsText (p, *ports, false) << "\n";
+
+    const auto* params = instance->extension<clap_plugin_params> (clapExtParams);
+    std::cout << "  parameters:  " << (params != nullptr ? params->count (p) : 0) << "\n";
+
+    const auto oversampling = instance->parameterId ("Oversampling");
+    const char* factors[] = { "1x", "2x", "4x", "8x", "16x" };
+    std::cout << "  latency:    ";
+
+    for (int i = 0; i < 5; ++i)
+    {
+        instance->flushValues ({ { oversampling, (double) i } });
+        instance->activate (sampleRate, blockSize);
+        std::cout << " " << factors[i] << " = " << instance->latency() << " samples" << (i < 4 ? "," : "\n");
+        instance->deactivate();
+    }
+
+    // Default settings at 2x with the make-up at 0 dB, so the level drop is the gain reduction.
+    instance->flushValues ({ { oversampling, 1.0 }, { instance->parameterId ("Make-Up A"), 0.0 }, { instance->parameterId ("Make-Up B"), 0.0 } });
+    instance->activate (sampleRate, blockSize);
+
+    const size_t total = 2 * (size_t) sampleRate;
+    std::vector<std::vector<float>> in (2, std::vector<float> (total)), out (2, std::vector<float> (total));
+
+    for (size_t i = 0; i < total; ++i)
+        in[0][i] = in[1][i] = 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / sampleRate);
+
+    for (uint32_t done = 0; done < total; done += blockSize)
+        instance->process (in, {}, out, done, std::min (blockSize, (uint32_t) total - done));
+
+    instance->pumpMainThread();
+
+    const size_t second = (size_t) sampleRate;
+    const double inputDb = rmsDb (in, second, second), outputDb = rmsDb (out, second, second);
+    char line[200];
+    std::snprintf (line, sizeof (line), "  test signal: 1 kHz sine at %.1f dBFS RMS, threshold -10 dB, ratio 2:1, make-up 0 dB\n"
+                                        "  output:      %.2f dBFS RMS, gain reduction %.2f dB\n", inputDb, outputDb, inputDb - outputDb);
+    std::cout << line;
+    return 0;
+}
