@@ -1,4 +1,5 @@
 #include "services/online/OnlineJobs.h"
+#include "editor/AssetPreload.h"
 #include "plugin/ProductInfo.h"
 
 #include <mutex>
@@ -12,6 +13,7 @@ namespace olvar::online
     {
         constexpr int finishedJobStopMs = 100;
         constexpr int shutdownStopMs = 6000;
+        constexpr int preloadStopMs = 3000;
 
         std::mutex& jobLock()
         {
@@ -89,6 +91,10 @@ void shutdownOnlineThreads()
     if (olvar::online::liveProcessorCount.fetch_sub (1) != 1)
         return;
 
-    // The last processor is gone: stop the background threads it may have left running.
+    // The last processor is gone: stop the background threads it may have left running, the online
+    // jobs and the editors' picture preloads, before the host may unload the library. The preloads
+    // are asked first, so they wind down while the jobs are stopped.
+    tembra::ui::AssetPreload::requestStop();
     olvar::online::shutdownAllJobs();
+    tembra::ui::AssetPreload::waitForAll (olvar::online::preloadStopMs);
 }

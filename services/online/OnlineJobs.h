@@ -39,5 +39,6 @@ namespace olvar::online
 }
 
 /** Called by every processor's destructor: lowers the live count and, with the last processor,
-    stops the process-wide background work (the online job threads). */
+    stops the process-wide background work: the online job threads and the editors' picture
+    preload threads, each asked to stop and waited for, bounded. */
 void shutdownOnlineThreads();

@@ -1,0 +1,51 @@
+#include "support/KitTestSupport.h"
+
+
+namespace tembra::test
+{
+    juce::File writeSnapshot (const juce::Image& image, const juce::String& name)
+    {
+        const juce::File folder (TEMBRA_SNAPSHOT_DIR);
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+
+        if (out.openedOk())
+            png.writeImageToStream (image, out);
+
+        return file;
+    }
+
+    juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                   juce::ModifierKeys mods, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
+                                 dragged ? position.translated (-30.0f, 0.0f) : position, now, 1, dragged);
+    }
+
+    void ManualClock::callAfterDelay (int delayMs, std::function<void()> call)
+    {
+        pending.emplace (time + (juce::uint32) std::max (delayMs, 0), std::move (call));
+    }
+
+    void ManualClock::advance (int ms)
+    {
+        const auto end = time + (juce::uint32) ms;
+
+        while (! pending.empty() && pending.begin()->first <= end)
+        {
+            auto next = pending.begin();
+            time = next->first;
+            auto call = std::move (next->second);
+            pending.erase (next);
+            call();
+        }
+
+        time = end;
+    }
+}

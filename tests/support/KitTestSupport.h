@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kit/UiClock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <utility>
+
+namespace tembra::test
+{
+    /** Writes image as a PNG into the build folder's snapshots folder, to be looked at; returns the file. */
+    juce::File writeSnapshot (const juce::Image& image, const juce::String& name);
+
+    /** A mouse event on component at position (its own coordinates), as the framework would pass it
+        to a handler; the press happened at the same position unless dragged is set. */
+    juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                   bool dragged = false);
+
+    /** A clock that moves only when the test advances it; delayed calls run, in order, when their
+        time is reached. */
+    class ManualClock : public olvar::UiClock
+    {
+    public:
+        juce::uint32 now() override { return time; }
+        void callAfterDelay (int delayMs, std::function<void()> call) override;
+
+        /** Moves the time on by ms, running every call that falls due on the way. */
+        void advance (int ms);
+
+        int pendingCalls() const noexcept { return (int) pending.size(); }
+
+    private:
+        juce::uint32 time = 1000;
+        std::multimap<juce::uint32, std::function<void()>> pending;
+    };
+}
