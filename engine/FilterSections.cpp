@@ -5,27 +5,24 @@
 
 namespace tembra
 {
-    void designHighPass (Biquad& s, float omega, float q) noexcept
+    namespace
     {
-        const float cs = std::cos (omega), sn = std::sin (omega);
-        const float alpha = sn / (2.0f * q);
-        const float a0 = 1.0f + alpha;
-        s.b0 = s.b2 = (1.0f + cs) / 2.0f / a0;
-        s.b1 = -(1.0f + cs) / a0;
-        s.a1 = -2.0f * cs / a0;
-        s.a2 = (1.0f - alpha) / a0;
+        // The cookbook high-pass in the precision of its section (T is float or double).
+        template <typename Section, typename T>
+        void highPass (Section& s, T omega, T q) noexcept
+        {
+            const T cs = std::cos (omega), sn = std::sin (omega);
+            const T alpha = sn / (T (2) * q);
+            const T a0 = T (1) + alpha;
+            s.b0 = s.b2 = (T (1) + cs) / T (2) / a0;
+            s.b1 = -(T (1) + cs) / a0;
+            s.a1 = T (-2) * cs / a0;
+            s.a2 = (T (1) - alpha) / a0;
+        }
     }
 
-    void designHighPass (PreciseBiquad& s, double omega, double q) noexcept
-    {
-        const double cs = std::cos (omega), sn = std::sin (omega);
-        const double alpha = sn / (2.0 * q);
-        const double a0 = 1.0 + alpha;
-        s.b0 = s.b2 = (1.0 + cs) / 2.0 / a0;
-        s.b1 = -(1.0 + cs) / a0;
-        s.a1 = -2.0 * cs / a0;
-        s.a2 = (1.0 - alpha) / a0;
-    }
+    void designHighPass (Biquad& s, float omega, float q) noexcept { highPass (s, omega, q); }
+    void designHighPass (PreciseBiquad& s, double omega, double q) noexcept { highPass (s, omega, q); }
 
     void designLowPass (Biquad& s, float omega, float q) noexcept
     {

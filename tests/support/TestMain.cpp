@@ -1,4 +1,4 @@
-// Entry point of the in-process tests: every test runs with HOME (and so the product folder) in a
+// Entry point of the test programs: every test runs with HOME (and so the product folder) in a
 // fresh temporary folder, so a user's own settings and presets are never touched, and with the
 // test thread as JUCE's message thread.
 #include <gtest/gtest.h>
