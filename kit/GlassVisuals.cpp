@@ -44,6 +44,22 @@ namespace olvar
             }
         }
 
+        constexpr float glassCorner = 6.0f;
+
+        juce::Rectangle<float> insetByHalf (juce::Rectangle<float> bounds)
+        {
+            return { bounds.getX() + 0.5f, bounds.getY() + 0.5f, std::max (bounds.getWidth() - 1.0f, 0.0f),
+                     std::max (bounds.getHeight() - 1.0f, 0.0f) };
+        }
+
+        void drawFaceLabel (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
+                            juce::Colour colour, bool isDown, float fontHeight)
+        {
+            g.setColour (colour);
+            g.setFont (getFont (2, fontHeight, 0.08f));
+            g.drawText (text, bounds.translated (0.0f, isDown ? 1.0f : 0.0f), juce::Justification::centred, false);
+        }
+
         juce::Image halved (const juce::Image& image)
         {
             const int w = image.getWidth() / 2, h = image.getHeight() / 2;
@@ -123,53 +139,51 @@ namespace olvar
         return accent;
     }
 
+    void drawAccentFace (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
+                         bool isOver, bool isDown, bool isEnabled, juce::Colour accent, float fontHeight)
+    {
+        const float opacity = isEnabled ? 1.0f : 0.4f;
+        int channel[3] = { accent.getRed(), accent.getGreen(), accent.getBlue() };
+
+        for (auto& c : channel)
+        {
+            if (isOver)
+                c = (int) (255.0f - (float) (255 - c) / 1.12f);
+            if (isDown)
+                c = (int) ((float) c / 1.15f);
+        }
+
+        const auto face = juce::Colour ((juce::uint8) channel[0], (juce::uint8) channel[1], (juce::uint8) channel[2],
+                                        accent.getAlpha()).withMultipliedAlpha (opacity);
+        g.setColour (face);
+        g.fillRoundedRectangle (bounds, glassCorner);
+        g.setColour (glassInk.withAlpha (0.18f * opacity));
+        g.drawRoundedRectangle (insetByHalf (bounds), glassCorner, 1.0f);
+
+        const auto brightness = std::sqrt (0.241f * juce::square (accent.getFloatRed())
+                                           + 0.691f * juce::square (accent.getFloatGreen())
+                                           + 0.068f * juce::square (accent.getFloatBlue()));
+        const auto label = brightness > 0.55f ? tintedBgMenu.colour() : juce::Colours::white;
+        drawFaceLabel (g, bounds, text, label.withMultipliedAlpha (opacity), isDown, fontHeight);
+    }
+
     void drawGlassFace (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
                         bool isOver, bool isDown, bool isEnabled, bool primary, bool active, float fontHeight)
     {
-        const float opacity = isEnabled ? 1.0f : 0.4f;
-        const auto outline = juce::Rectangle<float> (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
-                                                     std::max (bounds.getWidth() - 1.0f, 0.0f),
-                                                     std::max (bounds.getHeight() - 1.0f, 0.0f));
-        constexpr float corner = 6.0f;
-        juce::Colour label;
-
         if (primary)
         {
-            const auto accent = glassAccent();
-            int channel[3] = { accent.getRed(), accent.getGreen(), accent.getBlue() };
-
-            for (auto& c : channel)
-            {
-                if (isOver)
-                    c = (int) (255.0f - (float) (255 - c) / 1.12f);
-                if (isDown)
-                    c = (int) ((float) c / 1.15f);
-            }
-
-            const auto face = juce::Colour ((juce::uint8) channel[0], (juce::uint8) channel[1], (juce::uint8) channel[2],
-                                            accent.getAlpha()).withMultipliedAlpha (opacity);
-            g.setColour (face);
-            g.fillRoundedRectangle (bounds, corner);
-            g.setColour (glassInk.withAlpha (0.18f * opacity));
-            g.drawRoundedRectangle (outline, corner, 1.0f);
-
-            const auto brightness = std::sqrt (0.241f * juce::square (accent.getFloatRed())
-                                               + 0.691f * juce::square (accent.getFloatGreen())
-                                               + 0.068f * juce::square (accent.getFloatBlue()));
-            label = brightness > 0.55f ? tintedBgMenu.colour() : juce::Colours::white;
-        }
-        else
-        {
-            g.setColour (glassInk.withAlpha (opacity * (active ? 0.16f : isOver ? 0.10f : 0.06f)));
-            g.fillRoundedRectangle (bounds, corner);
-            g.setColour (glassInk.withAlpha (opacity * (active ? 0.32f : 0.18f)));
-            g.drawRoundedRectangle (outline, corner, 1.0f);
-            label = active ? tintedTextLight.colour() : tintedTextLight.withAlpha ((juce::uint8) 0xe0);
+            drawAccentFace (g, bounds, text, isOver, isDown, isEnabled, glassAccent(), fontHeight);
+            return;
         }
 
-        g.setColour (label.withMultipliedAlpha (opacity));
-        g.setFont (getFont (2, fontHeight, 0.08f));
-        g.drawText (text, bounds.translated (0.0f, isDown ? 1.0f : 0.0f), juce::Justification::centred, false);
+        const float opacity = isEnabled ? 1.0f : 0.4f;
+        g.setColour (glassInk.withAlpha (opacity * (active ? 0.16f : isOver ? 0.10f : 0.06f)));
+        g.fillRoundedRectangle (bounds, glassCorner);
+        g.setColour (glassInk.withAlpha (opacity * (active ? 0.32f : 0.18f)));
+        g.drawRoundedRectangle (insetByHalf (bounds), glassCorner, 1.0f);
+
+        const auto label = active ? tintedTextLight.colour() : tintedTextLight.withAlpha ((juce::uint8) 0xe0);
+        drawFaceLabel (g, bounds, text, label.withMultipliedAlpha (opacity), isDown, fontHeight);
     }
 
     void GlassButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)

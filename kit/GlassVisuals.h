@@ -27,6 +27,12 @@ namespace olvar
     void drawGlassFace (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
                         bool isOver, bool isDown, bool isEnabled, bool primary, bool active, float fontHeight);
 
+    /** A glass face filled with an accent colour (the face of a primary button, in any colour): the
+        colour lightened while the pointer is over it and darkened while pressed, a faint glass rim,
+        and a dark or white label by the colour's brightness. A disabled face is drawn at 40 %. */
+    void drawAccentFace (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
+                         bool isOver, bool isDown, bool isEnabled, juce::Colour accent, float fontHeight);
+
     /** A button drawn as glass. */
     class GlassButton : public juce::Button
     {

@@ -1,5 +1,7 @@
 #include "support/KitTestSupport.h"
 
+#include "editor/SharedAssets.h"
+
 
 namespace tembra::test
 {
@@ -26,6 +28,28 @@ namespace tembra::test
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
                                  dragged ? position.translated (-30.0f, 0.0f) : position, now, 1, dragged);
+    }
+
+    PanelBackdrop::PanelBackdrop (const juce::String& backgroundFile)
+        : background (tembra::ui::SharedAssets::loadImage (backgroundFile))
+    {
+        setSize (960, 560);
+    }
+
+    void PanelBackdrop::paint (juce::Graphics& g)
+    {
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::fillDestination);
+    }
+
+    std::unique_ptr<olvar::GlassOverlay> showInGlass (juce::Component& parent, std::unique_ptr<juce::Component> content,
+                                                      juce::Point<int> contentSize)
+    {
+        constexpr float scale = 0.86f;
+        auto overlay = std::make_unique<olvar::GlassOverlay> (parent, std::move (content), contentSize, [] {});
+        parent.addAndMakeVisible (*overlay);
+        overlay->setBounds (0, 0, juce::roundToInt ((float) parent.getWidth() / scale), juce::roundToInt ((float) parent.getHeight() / scale));
+        overlay->setTransform (juce::AffineTransform::scale (scale));
+        return overlay;
     }
 
     void ManualClock::callAfterDelay (int delayMs, std::function<void()> call)

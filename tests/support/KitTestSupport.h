@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/GlassOverlay.h"
 #include "kit/UiClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,6 +18,21 @@ namespace tembra::test
     juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                                    bool dragged = false);
+
+    /** An editor-sized (960 x 560) stand-in that shows one of the panel backgrounds, to put glass
+        panels over for snapshots. */
+    struct PanelBackdrop : juce::Component
+    {
+        explicit PanelBackdrop (const juce::String& backgroundFile);
+        void paint (juce::Graphics&) override;
+
+        juce::Image background;
+    };
+
+    /** content shown over parent as the editor shows its glass panels: in a glass overlay that covers
+        the parent, drawn at 0.86 of its size. */
+    std::unique_ptr<olvar::GlassOverlay> showInGlass (juce::Component& parent, std::unique_ptr<juce::Component> content,
+                                                      juce::Point<int> contentSize);
 
     /** A clock that moves only when the test advances it; delayed calls run, in order, when their
         time is reached. */
