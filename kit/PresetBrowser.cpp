@@ -945,6 +945,6 @@ namespace olvar
         const auto users = (int) std::count_if (rows.begin(), rows.end(), [] (const Item& row) { return row.isUser; });
         const auto factories = (int) rows.size() - users;
         text (g, juce::String (factories) + " factory" + dot + juce::String (users) + " user" + dot + "Double-click to load",
-              { 28.0f, h - 68.0f, width, 68.0f }, footerFont, tintedTextDim, juce::Justification::centredLeft, true);
+              { 28.0f, h - 68.0f, width, 68.0f }, footerFont, tintedTextDim, juce::Justification::centredLeft, false);
     }
 }

@@ -1,7 +1,10 @@
 // The preset browser as a component: geometry at the editor's size, buttons, a whole keyboard and
 // mouse session driven through the handlers, the row menu, and snapshots to look at.
 #include "kit/Looks.h"
+#include "kit/Palette.h"
+#include "kit/TextDrawing.h"
 #include "kit/TopBar.h"
+#include "kit/Typefaces.h"
 #include "support/KitTestSupport.h"
 #include "support/PresetBrowserFixture.h"
 #include "support/ServiceFixtures.h"
@@ -435,6 +438,49 @@ TEST (PresetBrowserView, RowMenus)
         if (entry.action)
             entry.action();
     EXPECT_TRUE (host.take().empty());
+}
+
+TEST (PresetBrowserView, FooterCountsAreCutWithoutAnEllipsis)
+{
+    // With no selection the footer counts the rows; when the line is too long for its width it is
+    // cut off as it stands (only the description and tags lines end in an ellipsis).
+    BrowserHost host;
+    host.items = tembra::test::sampleRows();
+    const auto font = olvar::getFont (1, 16.0f, 0.03f);
+    const auto line = juce::String ("5 factory") + juce::String::fromUTF8 (" \xc2\xb7 ") + "2 user"
+                    + juce::String::fromUTF8 (" \xc2\xb7 ") + "Double-click to load";
+    const auto width = (float) std::floor (olvar::textWidth (font, line) * 0.6f);
+    const int w = (int) width + 560, h = 560; // KEEP OPEN at w - 516, the text 44 left of it
+    auto browser = host.makeBrowser (w, h);
+    ASSERT_EQ (browser->selectedItem(), nullptr);
+    ASSERT_FLOAT_EQ (browser->footerTextWidth(), width);
+
+    // Below the footer rule only the text is painted there.
+    const juce::Rectangle<int> area (28, h - 66, (int) width, 66);
+    const auto drawn = browser->createComponentSnapshot (browser->getLocalBounds(), false, 1.0f).getClippedImage (area);
+
+    const auto expected = [&] (bool ellipsis)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        g.setFont (font);
+        g.setColour (olvar::tintedTextDim);
+        g.drawText (line, juce::Rectangle<float> (28.0f, (float) h - 68.0f, width, 68.0f), juce::Justification::centredLeft, ellipsis);
+        return image.getClippedImage (area);
+    };
+
+    const auto differing = [&] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    const auto cut = expected (false), shortened = expected (true);
+    ASSERT_GT (differing (cut, shortened), 0); // the two ways of fitting the line do look different
+    EXPECT_EQ (differing (drawn, cut), 0);
 }
 
 TEST (PresetBrowserView, SnapshotsToLookAt)
