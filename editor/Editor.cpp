@@ -98,7 +98,6 @@ namespace tembra::ui
         // A drag still open (the window closing under the pointer) ends as a mouse-up would:
         // the host sees the end of every gesture it saw begin.
         controller.onChange = nullptr;
-        panel.onChange = nullptr;
         panel.finishDrag();
         controller.endGestures();
 
@@ -126,7 +125,8 @@ namespace tembra::ui
         topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
         topBar.onCopy = [this] { controller.copyToOtherSlot(); topBar.showCopied(); };
         topBar.onMenu = [this] { closePopups(); };
-        // Save, save as, the preset list and the badge open views that are not built yet.
+        // Save, save as, the preset list, the badge and the panel's hover help, control menus and
+        // value entry lead to views that are not built yet.
 
         topBar.addMouseListener (this, true);
 

@@ -113,7 +113,7 @@ namespace tembra::ui
     //==============================================================================
     void PanelView::resized()
     {
-        scale.s = (float) getWidth() / designWidth;
+        scale.s = getWidth() > 0 ? (float) getWidth() / designWidth : 1.0f;
         background = {};
         backgroundScale = 0.0f;
     }
