@@ -330,6 +330,43 @@ TEST_F (PresetLibraryTest, SaveNameRules)
     EXPECT_EQ (userNames (reread), (juce::StringArray { "Two", "Three" }));
 }
 
+TEST_F (PresetLibraryTest, TypedNamesAreStoredWithoutControlCharacters)
+{
+    // Names end up in one-line places: the browser's rows, the settings' lists, the undo labels
+    // (whose tab separates the time).
+    const struct { const char* typed; const char* stored; } cases[] = {
+        { "Drum\tBus", "DrumBus" },
+        { "Line\r\nbreak", "Linebreak" },
+        { "\x1b[31mRed", "[31mRed" },
+        { "Caf\xc3\xa9\xc2\x85 Bus", "Caf\xc3\xa9 Bus" },      // C1 next line (U+0085) goes, the accent stays
+        { " \t Pad \x7f\n", "Pad" },
+        { "Tight \xe2\x86\x92 Open", "Tight \xe2\x86\x92 Open" },   // printable non-ASCII text stays
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (cleanUserName (juce::String::fromUTF8 (c.typed)), juce::String::fromUTF8 (c.stored)) << c.typed;
+
+    PresetLibrary library;
+    juce::String error;
+    auto typed = userPreset (juce::String::fromUTF8 ("Night\tDrive\n"));
+    typed.author = "Ana\r\nK";
+    ASSERT_TRUE (library.saveUserPreset (typed, -1, error));
+    EXPECT_EQ (library.presets.getReference (43).name, "NightDrive");
+    EXPECT_EQ (library.presets.getReference (43).author, "AnaK");
+
+    // Control characters alone make no name; around a factory name they do not hide it.
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("\t\r\n"), -1, error));
+    EXPECT_EQ (error, "Type a name.");
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("\tInit\n"), -1, error));
+    EXPECT_EQ (error, "A factory preset already has this name.");
+
+    EXPECT_EQ (library.renameUserPreset (43, "Day\tDrive"), "DayDrive");
+    EXPECT_EQ (library.renameUserPreset (43, "\x01\x02"), "");
+
+    PresetLibrary reread;
+    EXPECT_EQ (userNames (reread), (juce::StringArray { "DayDrive" }));
+}
+
 TEST_F (PresetLibraryTest, RenameAndDeleteRules)
 {
     PresetLibrary library;
