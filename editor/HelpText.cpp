@@ -13,6 +13,19 @@ namespace tembra::ui::helpText
         constexpr const char* stepHint = "Drag or wheel: step";
         constexpr const char* onOffHint = "Click: on / off";
 
+        /** A title in amber on a line of its own, followed by body text in the light colour. */
+        juce::AttributedString titledText (const char* title, const juce::Font& titleFont, const char* body,
+                                           const juce::Font& bodyFont, juce::Justification justification, float lineSpacing)
+        {
+            juce::AttributedString text;
+            text.setJustification (justification);
+            text.setWordWrap (juce::AttributedString::byWord);
+            text.setLineSpacing (lineSpacing);
+            text.append (utf8 (title) + "\n", titleFont, olvar::accentAmber);
+            text.append (utf8 (body), bodyFont, olvar::tintedTextLight);
+            return text;
+        }
+
         /** Lays text out at width and shrinks the layout to what the text takes. */
         juce::TextLayout layOut (const juce::AttributedString& text, float width)
         {
@@ -93,12 +106,8 @@ namespace tembra::ui::helpText
     //==============================================================================
     juce::TextLayout bubbleLayout (const HelpRow& row)
     {
-        juce::AttributedString text;
-        text.setJustification (juce::Justification::left);
-        text.setWordWrap (juce::AttributedString::byWord);
-        text.setLineSpacing (2.5f);
-        text.append (utf8 (row.title) + "\n", olvar::getFont (1, 13.0f, 0.16f), olvar::accentAmber);
-        text.append (utf8 (row.text), olvar::getFont (4, 13.0f, 0.0f), olvar::tintedTextLight);
+        auto text = titledText (row.title, olvar::getFont (1, 13.0f, 0.16f), row.text, olvar::getFont (4, 13.0f, 0.0f),
+                                juce::Justification::left, 2.5f);
 
         if (*row.hint != 0)
             text.append ("\n" + utf8 (row.hint), olvar::getFont (4, 11.5f, 0.0f), olvar::tintedTextFaint);
@@ -127,13 +136,9 @@ namespace tembra::ui::helpText
     //==============================================================================
     juce::TextLayout descriptionLayout (const DescriptionRow& row)
     {
-        juce::AttributedString text;
-        text.setJustification (juce::Justification::centred);
-        text.setWordWrap (juce::AttributedString::byWord);
-        text.setLineSpacing (0.0f);
-        text.append (utf8 (row.title) + "\n", olvar::getFont (1, 12.5f, 0.14f), olvar::accentAmber);
-        text.append (utf8 (row.text), olvar::getFont (4, 12.0f, 0.0f), olvar::tintedTextLight);
-        return layOut (text, labelWidth);
+        return layOut (titledText (row.title, olvar::getFont (1, 12.5f, 0.14f), row.text, olvar::getFont (4, 12.0f, 0.0f),
+                                   juce::Justification::centred, 0.0f),
+                       labelWidth);
     }
 
     float descriptionTop (const DescriptionRow& row, juce::Rectangle<float> control, float labelHeight,
