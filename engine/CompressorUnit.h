@@ -74,7 +74,7 @@ namespace tembra
     {
         LinearRamp thresholdRamp, makeupRamp, systemRamp;
         Biquad sidechainFilter;
-        PreciseBiquad dcBlock;
+        Biquad dcBlock;
         Biquad modelShelf;
         std::array<CharacterFilterBank, 2> characterBanks;
         float envelope = 0.0f;
@@ -361,9 +361,10 @@ namespace tembra
         return (1.0f - s) * x + s * f;
     }
 
-    inline float CompressorUnit::filterSample (ChannelStrip& strip, float f) noexcept
+    inline float CompressorUnit::filterSample (ChannelStrip& strip, float input) noexcept
     {
-        f = strip.dcBlock.process (f);
+        // The sections pass the signal on in double; the bank's output returns to float.
+        double f = strip.dcBlock.process (static_cast<double> (input));
         f = strip.modelShelf.process (f);
 
         auto& active = strip.characterBanks[(size_t) activeBank];
@@ -372,11 +373,11 @@ namespace tembra
         {
             auto& previous = strip.characterBanks[(size_t) (activeBank ^ 1)];
             const float w = (float) crossfadeLeft / (float) crossfadeLength;
-            const float oldOut = previous.process (f) * previous.trim;
-            const float newOut = active.process (f) * active.trim;
+            const float oldOut = static_cast<float> (previous.process (f)) * previous.trim;
+            const float newOut = static_cast<float> (active.process (f)) * active.trim;
             return newOut * (1.0f - w) + oldOut * w;
         }
 
-        return active.process (f) * active.trim;
+        return static_cast<float> (active.process (f)) * active.trim;
     }
 }
