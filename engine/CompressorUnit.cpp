@@ -28,9 +28,9 @@ namespace tembra
         constexpr float releaseSeconds[] { 0.1f, 0.3f, 0.6f, 0.9f, 1.2f };
         constexpr float characterAmounts[] { 0.0f, 0.35f, 0.6f, 1.0f };
 
-        inline float onePoleCoefficient (float seconds, float rate) noexcept
+        inline double onePoleCoefficient (float seconds, float rate) noexcept
         {
-            return seconds > 0.0f ? std::exp (-1.0f / (seconds * rate)) : 0.0f;
+            return seconds > 0.0f ? std::exp (-1.0 / ((double) seconds * (double) rate)) : 0.0;
         }
 
     }
@@ -92,8 +92,8 @@ namespace tembra
             for (auto& bank : strip.characterBanks)
                 bank.clearState();
 
-            strip.envelope = 0.0f;
-            strip.autoEnvelope = 0.0f;
+            strip.envelope = 0.0;
+            strip.autoEnvelope = 0.0;
             strip.gainReduction = 0.0f;
             strip.driveLowpass = 0.0f;
             strip.crestPeak = 0.0f;
@@ -240,6 +240,12 @@ namespace tembra
         inline Vec stdMax (Vec a, Vec b) noexcept { return _mm_max_ps (b, a); }
         inline Vec stdMin (Vec a, Vec b) noexcept { return _mm_min_ps (b, a); }
         inline Vec stdClamp (Vec v, Vec lo, Vec hi) noexcept { return _mm_min_ps (hi, _mm_max_ps (lo, v)); }
+
+        // Double lanes, strip 0 in the low and strip 1 in the high one.
+        inline VecD lanesD (double strip0, double strip1) noexcept { return _mm_setr_pd (strip0, strip1); }
+        inline VecD chooseD (VecD mask, VecD aXorB, VecD b) noexcept { return _mm_xor_pd (b, _mm_and_pd (mask, aXorB)); }
+        inline VecD selectD (VecD mask, VecD a, VecD b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
+        inline VecD lanesMaskD (bool strip0, bool strip1) noexcept { return _mm_castsi128_pd (_mm_set_epi64x (strip1 ? -1 : 0, strip0 ? -1 : 0)); }
 
         /** The sections of both strips, coefficients and state in the two lanes of a double vector. */
         struct SectionLanes
@@ -607,34 +613,35 @@ namespace tembra
 
         // The envelope, the automatic release's second stage and the drive low-pass.
         {
-            Vec envelope = _mm_setr_ps (s0.envelope, s1.envelope, 0.0f, 0.0f);
-            Vec autoEnvelope = _mm_setr_ps (s0.autoEnvelope, s1.autoEnvelope, 0.0f, 0.0f);
+            VecD envelope = lanesD (s0.envelope, s1.envelope);
+            VecD autoEnvelope = lanesD (s0.autoEnvelope, s1.autoEnvelope);
             Vec lowpass = _mm_setr_ps (s0.driveLowpass, s1.driveLowpass, 0.0f, 0.0f);
             Vec gr = _mm_setr_ps (s0.gainReduction, s1.gainReduction, 0.0f, 0.0f);
-            const Vec release = lanes (s0.releaseCoefficient, s1.releaseCoefficient);
-            const Vec slow = lanes (s0.autoSlowCoefficient, s1.autoSlowCoefficient);
-            const Vec attackXorRelease = _mm_xor_ps (lanes (s0.attackCoefficient, s1.attackCoefficient), release);
-            const Vec fastXorSlow = _mm_xor_ps (lanes (s0.autoFastCoefficient, s1.autoFastCoefficient), slow);
-            const Vec autoRelease = lanesMask (s0.autoRelease, s1.autoRelease);
+            const VecD release = lanesD (s0.releaseCoefficient, s1.releaseCoefficient);
+            const VecD slow = lanesD (s0.autoSlowCoefficient, s1.autoSlowCoefficient);
+            const VecD attackXorRelease = _mm_xor_pd (lanesD (s0.attackCoefficient, s1.attackCoefficient), release);
+            const VecD fastXorSlow = _mm_xor_pd (lanesD (s0.autoFastCoefficient, s1.autoFastCoefficient), slow);
+            const VecD autoRelease = lanesMaskD (s0.autoRelease, s1.autoRelease);
             const Vec lowpassCoefficient = splat (envelopeLowpassCoefficient);
             const bool allAuto = s0.autoRelease && s1.autoRelease;
 
             for (int j = 0; j < n; ++j)
             {
-                const Vec g = loadFrame (sc.target + 2 * j);
-                envelope = add (mul (sub (envelope, g), choose (_mm_cmpgt_ps (g, envelope), attackXorRelease, release)), g);
-                const Vec follower = add (mul (sub (autoEnvelope, envelope), choose (_mm_cmpgt_ps (envelope, autoEnvelope), fastXorSlow, slow)),
-                                          envelope);
+                const VecD g = _mm_cvtps_pd (loadFrame (sc.target + 2 * j));
+                envelope = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (envelope, g), chooseD (_mm_cmpgt_pd (g, envelope), attackXorRelease, release)), g);
+                const VecD follower = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (autoEnvelope, envelope),
+                                                              chooseD (_mm_cmpgt_pd (envelope, autoEnvelope), fastXorSlow, slow)),
+                                                  envelope);
 
                 if (allAuto)
                 {
                     autoEnvelope = follower;
-                    gr = _mm_max_ps (autoEnvelope, envelope);   // autoEnvelope > envelope ? autoEnvelope : envelope
+                    gr = _mm_cvtpd_ps (_mm_max_pd (autoEnvelope, envelope));   // autoEnvelope > envelope ? autoEnvelope : envelope
                 }
                 else
                 {
-                    autoEnvelope = select (autoRelease, follower, autoEnvelope);
-                    gr = select (autoRelease, _mm_max_ps (autoEnvelope, envelope), envelope);
+                    autoEnvelope = selectD (autoRelease, follower, autoEnvelope);
+                    gr = _mm_cvtpd_ps (selectD (autoRelease, _mm_max_pd (autoEnvelope, envelope), envelope));
                 }
 
                 storeFrame (sc.reduction + 2 * j, gr);
@@ -644,8 +651,8 @@ namespace tembra
                 storeFrame (sc.lowpass + 2 * j, lowpass);
             }
 
-            s0.envelope = lane0 (envelope); s1.envelope = lane1 (envelope);
-            s0.autoEnvelope = lane0 (autoEnvelope); s1.autoEnvelope = lane1 (autoEnvelope);
+            _mm_storel_pd (&s0.envelope, envelope); _mm_storeh_pd (&s1.envelope, envelope);
+            _mm_storel_pd (&s0.autoEnvelope, autoEnvelope); _mm_storeh_pd (&s1.autoEnvelope, autoEnvelope);
             s0.gainReduction = lane0 (gr); s1.gainReduction = lane1 (gr);
             s0.driveLowpass = lane0 (lowpass); s1.driveLowpass = lane1 (lowpass);
         }

@@ -102,3 +102,65 @@ TEST (EngineResponse, ShelvesAndPeaksHaveTheirGainsAt48kHz)
     EXPECT_NEAR (heat.db[2] - clean.db[2], 0.69, 0.05);
     EXPECT_NEAR (clean.db[3], 0.0, 0.05);
 }
+
+TEST (EngineResponse, SlowFollowersHoldAtSixteenTimes192kHz)
+{
+    // The automatic release, the auto gain and the level-matched bypass follow over up to 1.2 s:
+    // per sample at 3 MHz their steps are below a millionth, which single precision rounds away.
+    // After a level drop the compressed level, and the bypass's level after a make-up change, must
+    // be those of 48 kHz.
+    struct Levels { double autoRelease, autoGain, bypassed; };
+
+    const auto run = [] (double fs, int factor)
+    {
+        const auto signal = [fs] (int, int i) { return (i < fs ? 0.5f : 0.25f) * (float) std::sin (2.0 * M_PI * 100.0 * i / fs); };
+        const int length = (int) (4 * fs), tail = (int) (3.5 * fs), tailLength = (int) (0.5 * fs);
+        Levels levels {};
+
+        for (bool autoGain : { false, true })
+        {
+            ProcessorHarness h (fs, 512);
+            h.set ("oversampling", (float) factor);
+            h.set ("character", 0.0f);
+            h.set ("threshold_a", -30.0f);
+            h.set ("makeup_a", 0.0f);
+            h.set ("auto_gain", autoGain ? 1.0f : 0.0f);
+            h.prepare();
+            auto buffer = makeSignal (2, length, signal);
+            h.process (buffer);
+            (autoGain ? levels.autoGain : levels.autoRelease) = rmsDb (buffer, 0, tail, tailLength);
+        }
+
+        // The bypass: make-up moves from 0 to 6 dB while the input stays, so the output's average
+        // rises while the input's holds; then the bypass plays the input scaled by their ratio. The
+        // channels are in quadrature: the power of a frame is constant, as in a steady mix.
+        ProcessorHarness h (fs, 512);
+        h.set ("oversampling", (float) factor);
+        h.set ("character", 0.0f);
+        h.set ("threshold_a", 10.0f);
+        h.set ("makeup_a", 0.0f);
+        h.prepare();
+        const auto quadrature = [fs] (int c, int i) { return 0.25f * (float) std::sin (2.0 * M_PI * 100.0 * i / fs + c * M_PI / 2.0); };
+        auto processed = makeSignal (2, length, quadrature);
+        juce::AudioBuffer<float> firstSecond (processed.getArrayOfWritePointers(), 2, 0, (int) fs);
+        juce::AudioBuffer<float> rest (processed.getArrayOfWritePointers(), 2, (int) fs, length - (int) fs);
+        h.process (firstSecond);
+        h.set ("makeup_a", 6.0f);
+        h.process (rest);
+        h.set ("bypass_lm", 1.0f);
+        auto bypassed = makeSignal (2, tailLength, [&] (int c, int i) { return quadrature (c, length + i); });
+        h.process (bypassed);
+        levels.bypassed = rmsDb (bypassed, 0, tailLength / 2, tailLength / 2);
+        return levels;
+    };
+
+    const auto reference = run (48000.0, 0);
+
+    for (auto [fs, factor] : { std::pair { 48000.0, 4 }, std::pair { 192000.0, 4 } })
+    {
+        const auto levels = run (fs, factor);
+        EXPECT_NEAR (levels.autoRelease, reference.autoRelease, 0.1) << fs << " x" << (1 << factor);
+        EXPECT_NEAR (levels.autoGain, reference.autoGain, 0.1) << fs << " x" << (1 << factor);
+        EXPECT_NEAR (levels.bypassed, reference.bypassed, 0.05) << fs << " x" << (1 << factor);
+    }
+}
