@@ -50,7 +50,19 @@ namespace tembra
         {
             values[(size_t) i] = parameters.getRawParameterValue (ids[i]);
             jassert (values[(size_t) i] != nullptr);
+            lastFiniteValues[(size_t) i] = parameters.getParameter (ids[i])->convertFrom0to1 (parameters.getParameter (ids[i])->getDefaultValue());
         }
+    }
+
+    float CompressorEngine::rawValue (int index) noexcept
+    {
+        const float v = values[(size_t) index]->load (std::memory_order_relaxed);
+        auto& last = lastFiniteValues[(size_t) index];
+
+        if (std::isfinite (v))
+            last = v;
+
+        return last;
     }
 
     void CompressorEngine::prepare (double newSampleRate, int maximumBlockSize)
@@ -75,7 +87,7 @@ namespace tembra
         safeSidechainCapacity = maximumBlockSize;
 
         activeOversampling = -1;
-        setOversampling (std::clamp (roundedIndex (values[oversamplingParam]->load (std::memory_order_relaxed)), 0, 4));
+        setOversampling (std::clamp (roundedIndex (rawValue (oversamplingParam)), 0, 4));
     }
 
     void CompressorEngine::setOversampling (int index) noexcept
@@ -118,7 +130,7 @@ namespace tembra
     {
         s = EngineSettings();
 
-        const auto raw = [this] (int index) { return values[(size_t) index]->load (std::memory_order_relaxed); };
+        const auto raw = [this] (int index) { return rawValue (index); };
         const auto on = [&raw] (int index) { return raw (index) > 0.5f; };
 
         for (int row = 0; row < 2; ++row)
@@ -212,7 +224,7 @@ namespace tembra
 
         sidechain = guardInputs (main, sidechain);
 
-        setOversampling (std::clamp (roundedIndex (values[oversamplingParam]->load (std::memory_order_relaxed)), 0, 4));
+        setOversampling (std::clamp (roundedIndex (rawValue (oversamplingParam)), 0, 4));
 
         EngineSettings next;
         readSettings (next);

@@ -76,8 +76,13 @@ namespace tembra
             dualUnitParam, unitLinkParam, numParameters
         };
 
+        /** A parameter's raw value. A value that is not a finite number (a host may automate a NaN)
+            leaves the last finite one in force, so it reaches no state of the engine. */
+        float rawValue (int index) noexcept;
+
         juce::AudioProcessorValueTreeState& parameters;
         std::array<std::atomic<float>*, numParameters> values {};
+        std::array<float, numParameters> lastFiniteValues {};
 
         std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingFactors> mainOversamplers;
         std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingFactors> sidechainOversamplers;

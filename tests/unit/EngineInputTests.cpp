@@ -1,7 +1,9 @@
 // Samples that are not numbers a signal can hold (NaN, infinities, magnitudes far beyond any
 // signal) on the main or the sidechain input: the engine takes them as silence, so they reach none
-// of its state, and the output, the meters and the output peak stay finite.
+// of its state, and the output, the meters and the output peak stay finite. A parameter that a
+// host sets to NaN leaves its last value in force.
 #include "support/ProcessorHarness.h"
+#include "engine/ParameterLayout.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -168,4 +170,41 @@ TEST (EngineInput, PowerOffPassesTheInputWithBadSamplesAsSilence)
 
     int sample = -1;
     EXPECT_TRUE (sameSamples (input, expected, 2, sample)) << "channel " << sample / 100000 << " sample " << sample % 100000;
+}
+
+TEST (EngineInput, AParameterSetToNaNKeepsItsLastValue)
+{
+    // Hosts pass automation on unchecked: a NaN reaches the raw value of a float or bool parameter
+    // (a choice turns it into an index of its own).
+    const auto& ids = parameterIds();
+    const auto input = material (2048, 48000.0);
+    TembraProcessor types;
+
+    for (const auto& id : ids)
+    {
+        if (dynamic_cast<juce::AudioParameterChoice*> (types.parameters.getParameter (id)) != nullptr)
+            continue;
+
+        juce::AudioBuffer<float> out[2] { input, input };
+
+        for (int k = 0; k < 2; ++k)
+        {
+            ProcessorHarness h (48000.0, 512, true);
+            h.set ("oversampling", 1.0f);
+            h.set ("threshold_a", -30.0f);
+            h.set ("breathe", 40.0f);
+            h.prepare();
+            juce::AudioBuffer<float> first (out[k].getArrayOfWritePointers(), 4, 0, 1024);
+            juce::AudioBuffer<float> second (out[k].getArrayOfWritePointers(), 4, 1024, 1024);
+            h.process (first);
+
+            if (k == 1)
+                h.processor->parameters.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+            h.process (second);
+        }
+
+        int sample = -1;
+        EXPECT_TRUE (sameSamples (out[0], out[1], 2, sample)) << id << ": channel " << sample / 100000 << " sample " << sample % 100000;
+    }
 }
