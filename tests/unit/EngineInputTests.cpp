@@ -3,6 +3,7 @@
 // of its state, and the output, the meters and the output peak stay finite. A parameter that a
 // host sets to NaN leaves its last value in force.
 #include "support/ProcessorHarness.h"
+#include "support/RealtimeWatch.h"
 #include "engine/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using namespace tembra;
 
 namespace
 {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
 
     /** Main channels 0 and 1, sidechain channels 2 and 3: tones with a level that moves, and noise. */
@@ -36,13 +37,13 @@ namespace
     std::vector<BadSample> badSamples()
     {
         std::vector<BadSample> bad {
-            { 0, 700, nan }, { 1, 1500, inf }, { 0, 1501, -inf }, { 2, 2100, nan }, { 3, 2600, -inf },
-            { 0, 3072, inf }, { 1, 4000, 1.0e30f }, { 0, 4500, -3.0e38f }, { 2, 5000, 2.0e5f }, { 3, 5001, nan },
+            { 0, 700, notANumber }, { 1, 1500, inf }, { 0, 1501, -inf }, { 2, 2100, notANumber }, { 3, 2600, -inf },
+            { 0, 3072, inf }, { 1, 4000, 1.0e30f }, { 0, 4500, -3.0e38f }, { 2, 5000, 2.0e5f }, { 3, 5001, notANumber },
         };
 
         for (int i = 6100; i < 6180; ++i)
             for (int c = 0; c < 4; ++c)
-                bad.push_back ({ c, i, (i % 3 == 0) ? nan : (i % 3 == 1 ? inf : -inf) });
+                bad.push_back ({ c, i, (i % 3 == 0) ? notANumber : (i % 3 == 1 ? inf : -inf) });
 
         return bad;
     }
@@ -199,12 +200,43 @@ TEST (EngineInput, AParameterSetToNaNKeepsItsLastValue)
             h.process (first);
 
             if (k == 1)
-                h.processor->parameters.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+                h.processor->parameters.getParameter (id)->setValueNotifyingHost (notANumber);
 
             h.process (second);
         }
 
         int sample = -1;
         EXPECT_TRUE (sameSamples (out[0], out[1], 2, sample)) << id << ": channel " << sample / 100000 << " sample " << sample % 100000;
+    }
+}
+
+TEST (EngineInput, MendingBadSamplesNeitherAllocatesNorLocks)
+{
+    for (bool monoSidechain : { false, true })
+    {
+        ProcessorHarness h (48000.0, 512, true);
+
+        if (monoSidechain)
+        {
+            auto layout = h.processor->getBusesLayout();
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::mono();
+            h.processor->setBusesLayout (layout);
+        }
+
+        h.set ("ext_sc", 1.0f);
+        h.prepare();
+        const int channels = monoSidechain ? 3 : 4;
+        auto buffer = makeSignal (channels, 512, [] (int c, int i) { return i % 97 == c ? notANumber : 0.3f; });
+        juce::MidiBuffer midi;
+        RealtimeWatch watch;
+
+        for (int length : { 100, 512, 37 })
+        {
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, length);
+            h.processor->processBlock (view, midi);
+        }
+
+        EXPECT_EQ (watch.allocations(), 0) << monoSidechain;
+        EXPECT_EQ (watch.lockAttempts(), 0) << monoSidechain;
     }
 }
