@@ -50,7 +50,9 @@ namespace tembra
         {
             values[(size_t) i] = parameters.getRawParameterValue (ids[i]);
             jassert (values[(size_t) i] != nullptr);
-            lastFiniteValues[(size_t) i] = parameters.getParameter (ids[i])->convertFrom0to1 (parameters.getParameter (ids[i])->getDefaultValue());
+
+            auto* parameter = parameters.getParameter (ids[i]);
+            lastFiniteValues[(size_t) i] = parameter->convertFrom0to1 (parameter->getDefaultValue());
         }
     }
 

@@ -204,8 +204,9 @@ namespace tembra
 // system in. The stages that call ln or exp do so in loops of their own, so the others keep their
 // state in registers. Scratch arrays hold two floats per frame (strip 0, strip 1): the recursive
 // stages run both strips in the low lanes of an SSE2 vector, the others two frames per vector.
-// Every value comes from the same single (for the filter sections double) precision operations in the
-// same order as in processSample, with no fused multiply-adds, so the results are the same numbers.
+// Every value comes from the same single (for the envelopes and the filter sections double)
+// precision operations in the same order as in processSample, with no fused multiply-adds, so the
+// results are the same numbers.
 namespace tembra
 {
 #if TEMBRA_UNIT_SSE2
@@ -227,11 +228,6 @@ namespace tembra
         inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
         inline Vec select (Vec mask, Vec a, Vec b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
         inline Vec absolute (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
-        inline Vec lanesMask (bool strip0, bool strip1) noexcept
-        {
-            const int m0 = strip0 ? -1 : 0, m1 = strip1 ? -1 : 0;
-            return _mm_castsi128_ps (_mm_setr_epi32 (m0, m1, m0, m1));
-        }
 
         /** a where the mask is set, else b, with a ^ b given: two operations instead of three. */
         inline Vec choose (Vec mask, Vec aXorB, Vec b) noexcept { return _mm_xor_ps (b, _mm_and_ps (mask, aXorB)); }
