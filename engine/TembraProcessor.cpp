@@ -11,6 +11,7 @@ namespace tembra
     namespace
     {
         const juce::Identifier nonParamTag { "NONPARAM" };
+        const juce::Identifier parameterTag { "PARAM" };
         const juce::Identifier unit2Attribute { "unit2" };
         const juce::Identifier uiAttribute { "ui" };
         const juce::Identifier idAttribute { "id" };
@@ -261,8 +262,8 @@ namespace tembra
         juce::ValueTree tree (stateType);
         tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
 
-        // Values from outside are clamped to their parameter's range; a value that is not a finite
-        // number is dropped, so that parameter keeps its current value.
+        // Values from outside are clamped to their parameter's range; an element without a value
+        // that is a finite number is dropped, so that parameter keeps its current value.
         for (auto* p : getParameters())
         {
             auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -274,13 +275,12 @@ namespace tembra
             {
                 auto child = tree.getChild (i);
 
-                if (child.getProperty (idAttribute).toString() != param->paramID || ! child.hasProperty (valueAttribute))
+                if (child.getProperty (idAttribute).toString() != param->paramID)
                     continue;
 
-                const auto text = child.getProperty (valueAttribute).toString().trim();
-                const double value = text.getDoubleValue();
+                double value = 0.0;
 
-                if (! std::isfinite (value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+                if (! parseValueText (child.getProperty (valueAttribute).toString(), value))
                 {
                     tree.removeChild (i, nullptr);
                     continue;
@@ -310,10 +310,32 @@ namespace tembra
             lastLoadedState = tree.createCopy();
         }
 
+        keepValuesOfParametersMissingFrom (tree);
         parameters.replaceState (tree);
         applyUnit2State();
         stateVersion.store (stateVersion.load() + 1);
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+
+    void TembraProcessor::keepValuesOfParametersMissingFrom (juce::ValueTree& tree)
+    {
+        // The parameter tree gives a parameter without an element its default: each one the chunk
+        // leaves out gets an element with the very value the tree holds now, which changes nothing.
+        for (auto* p : getParameters())
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+            if (param == nullptr || tree.getChildWithProperty (idAttribute, param->paramID).isValid())
+                continue;
+
+            if (auto* current = parameters.getRawParameterValue (param->paramID))
+            {
+                juce::ValueTree child (parameterTag);
+                child.setProperty (idAttribute, param->paramID, nullptr);
+                child.setProperty (valueAttribute, (double) current->load(), nullptr);
+                tree.appendChild (child, nullptr);
+            }
+        }
     }
 
     void TembraProcessor::applyUnit2State()

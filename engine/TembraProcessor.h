@@ -67,6 +67,7 @@ namespace tembra
 
     private:
         int latencyInUse() const noexcept;
+        void keepValuesOfParametersMissingFrom (juce::ValueTree&);
 
         // Telling the host takes the framework's listener lock and may post a message, which the
         // audio thread must not do: it only leaves the new figure here for the timer to pass on.

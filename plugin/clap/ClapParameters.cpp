@@ -1,5 +1,6 @@
 #include "plugin/clap/ClapParameters.h"
 #include "plugin/clap/ClapText.h"
+#include "engine/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +159,7 @@ namespace tembra::clap
 
         double number = 0.0;
 
-        return parseNumber (s, number) && legalValue (slot, number, value);
+        return parseValueText (s, number) && legalValue (slot, number, value);
     }
 
     bool ClapParameters::applyFromHost (Slot& slot, double value) noexcept
