@@ -92,8 +92,10 @@ namespace tembra::clap
 
         result = std::clamp (value, slot.minimum, slot.maximum);
 
+        // Stepped values go to the nearest step, a half up, as the parameters' own ranges snap
+        // them (and so the VST3 build and the engine): a switch is on from 0.5.
         if (slot.stepped)
-            result = std::trunc (result);
+            result = std::min (slot.maximum, slot.minimum + std::floor (result - slot.minimum + 0.5));
 
         return true;
     }

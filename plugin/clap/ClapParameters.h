@@ -44,8 +44,8 @@ namespace tembra::clap
         bool getInfo (uint32_t index, clap_param_info&) const;
         double plainValue (const Slot&) const;
 
-        /** Host value to a legal plain value (clamped; stepped values truncated), or false when it
-            is not a number. */
+        /** Host value to a legal plain value (clamped; stepped values to the nearest step, a half
+            up), or false when it is not a number. */
         static bool legalValue (const Slot&, double value, double& result) noexcept;
 
         bool valueToText (const Slot&, double value, char* buffer, uint32_t capacity) const;

@@ -5,6 +5,7 @@
 #include "HostedPlugin.h"
 #include "support/RealtimeWatch.h"
 
+#include <cmath>
 #include <thread>
 
 using namespace tembra::clap_tests;
@@ -153,6 +154,59 @@ TEST (ClapProcess, SoundsLikeTheVst3BuildWithAnExternalKey)
 
     // The key matters: keyed from the main input instead, the result differs.
     EXPECT_GT (maxDifference (clap, runClap (settings, in, {})), 0.01f);
+}
+
+TEST (ClapProcess, SteppedValuesRoundAsInTheVst3Build)
+{
+    // A stepped value between two steps goes to the nearest (a half up) in both builds, and
+    // switches are on from 0.5: each case sounds as its expected step does.
+    struct Case
+    {
+        const char* name;
+        double plain;
+        int numSteps;
+        double expected;
+    };
+
+    const Case cases[] = {
+        { "Power", 0.49, 2, 0.0 }, { "Power", 0.5, 2, 1.0 }, { "Power", 0.7, 2, 1.0 },
+        { "Auto Gain", 0.49, 2, 0.0 }, { "Auto Gain", 0.5, 2, 1.0 }, { "Auto Gain", 0.7, 2, 1.0 },
+        { "Character", 1.4, 4, 1.0 }, { "Character", 1.5, 4, 2.0 }, { "Character", 1.6, 4, 2.0 },
+        { "Ratio A", 1.4, 6, 1.0 }, { "Ratio A", 1.5, 6, 2.0 }, { "Ratio A", 1.6, 6, 2.0 },
+    };
+
+    const auto in = testSignal (16 * blockSize, 21);
+    const std::vector<Setting> louder { { "Threshold A", 0.25f, -20 }, { "Mix", 0.5f, 50 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + " " + std::to_string (c.plain));
+        const auto setting = [&] (double plain)
+        {
+            auto settings = louder;
+            settings.push_back ({ c.name, (float) (plain / (c.numSteps - 1)), plain });
+            return settings;
+        };
+
+        const auto vst3 = runVst3 (setting (c.plain), in, {});
+        const auto clap = runClap (setting (c.plain), in, {});
+        ASSERT_EQ (2u, vst3.size());
+        EXPECT_EQ (0.0f, maxDifference (vst3, clap));
+        EXPECT_EQ (0.0f, maxDifference (clap, runClap (setting (c.expected), in, {})));
+
+        // The neighbouring step sounds different, so the comparison means something.
+        const double other = c.expected == std::floor (c.plain) ? c.expected + 1.0 : c.expected - 1.0;
+        EXPECT_GT (maxDifference (clap, runClap (setting (other), in, {})), 1.0e-4f);
+
+        // The host reads back the step in use.
+        Host host;
+        auto instance = makeInstance (host);
+        const auto id = instance->parameterId (c.name);
+        instance->flushValues ({ { id, c.plain } });
+        double value = -1.0;
+        instance->extension<clap_plugin_params> (clapExtParams)->get_value (instance->plugin(), id, &value);
+        EXPECT_EQ (c.expected, value);
+    }
 }
 
 TEST (ClapProcess, ParameterEventsApplyAtTheirOwnSample)
