@@ -52,7 +52,9 @@ namespace tembra
         chunkSize = std::max (1, maximumBlockSize);
         engine.prepare (sampleRate, chunkSize);
         mainWork.setSize (2, chunkSize);
+        inputWork.setSize (2, chunkSize);
         sidechainWork.setSize (2, chunkSize);
+        hostBypass.prepare (sampleRate);
         applyUnit2State();
 
         audioThreadLatency = latencyInUse();
@@ -64,7 +66,24 @@ namespace tembra
 
     void TembraProcessor::releaseResources() {}
 
+    void TembraProcessor::reset()
+    {
+        engine.reset();
+        hostBypass.reset();
+        outputPeak.store (0.0f);
+    }
+
     void TembraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        processChunks (buffer, false);
+    }
+
+    void TembraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        processChunks (buffer, true);
+    }
+
+    void TembraProcessor::processChunks (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
     {
         juce::ScopedNoDenormals noDenormals;
 
@@ -88,6 +107,9 @@ namespace tembra
                 mainWork.setSize (2, n, false, false, true);
                 mainWork.copyFrom (0, 0, mainBus, 0, start, n);
                 mainWork.copyFrom (1, 0, mainBus, std::min (1, mainChannels - 1), start, n);
+                inputWork.setSize (2, n, false, false, true);
+                inputWork.copyFrom (0, 0, mainWork, 0, 0, n);
+                inputWork.copyFrom (1, 0, mainWork, 1, 0, n);
 
                 const juce::AudioBuffer<float>* sidechain = nullptr;
 
@@ -102,6 +124,7 @@ namespace tembra
                 }
 
                 engine.process (mainWork, sidechain);
+                hostBypass.process (mainWork.getArrayOfWritePointers(), inputWork.getArrayOfReadPointers(), n, bypassed, latencyInUse());
 
                 for (int c = 0; c < std::min (2, mainChannels); ++c)
                     mainBus.copyFrom (c, start, mainWork, c, 0, n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CompressorEngine.h"
+#include "engine/HostBypass.h"
 #include "presets/PresetLibrary.h"
 #include "presets/UiState.h"
 
@@ -23,6 +24,16 @@ namespace tembra
 
         using AudioProcessor::processBlock;
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+        /** The host's own bypass: the main input delayed by the reported latency, faded against
+            the processed signal when it switches (HostBypass). The engine keeps running. */
+        using AudioProcessor::processBlockBypassed;
+        void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+        /** Clears every running state (detectors, auto gain, filters, oversamplers, the bypass
+            delay, the meters) as a new prepareToPlay would, without allocating: the audio thread
+            or any thread while not processing. */
+        void reset() override;
 
         double getTailLengthSeconds() const override;
         bool acceptsMidi() const override;
@@ -66,6 +77,7 @@ namespace tembra
         void applyPendingLatency();
 
     private:
+        void processChunks (juce::AudioBuffer<float>&, bool bypassed) noexcept;
         int latencyInUse() const noexcept;
         void keepValuesOfParametersMissingFrom (juce::ValueTree&);
 
@@ -83,10 +95,12 @@ namespace tembra
 
         juce::ValueTree lastLoadedState;
         juce::AudioBuffer<float> mainWork;
+        juce::AudioBuffer<float> inputWork;   // the chunk's main input, for the host's bypass
         juce::AudioBuffer<float> sidechainWork;
         int chunkSize = 512;
         juce::String unit2State;
         juce::String uiState;
+        HostBypass hostBypass;
 
         struct LiveInstanceGuard
         {
