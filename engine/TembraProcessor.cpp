@@ -153,6 +153,14 @@ namespace tembra
         return engine.getActiveOversampling() >= 0 ? (int) std::lround (engine.getOversamplerLatency()) : 0;
     }
 
+    void TembraProcessor::stopIdleTimers()
+    {
+        latencyReporter.stopTimer();
+
+        // The parameter tree's flush timer is a private base of it; a C-style cast reaches it.
+        ((juce::Timer*) &parameters)->stopTimer();
+    }
+
     void TembraProcessor::applyPendingLatency()
     {
         const int latency = pendingLatency.exchange (-1);

@@ -76,6 +76,17 @@ namespace tembra
             timer every 20 ms (and usable directly where no message loop runs). */
         void applyPendingLatency();
 
+        /** True when the audio thread has seen a latency change that applyPendingLatency has not
+            passed on yet. Any thread; lock-free. */
+        bool hasPendingLatency() const noexcept { return pendingLatency.load() >= 0; }
+
+        /** For a glue whose host runs JUCE's message loop only when asked to (CLAP): stops the
+            processor's periodic timers, the latency poll and the parameter tree's flush into its
+            value tree (nothing here listens to that tree, and copyState flushes it anyway), so an
+            idle instance asks its host for nothing. The glue then watches hasPendingLatency after
+            processing and calls applyPendingLatency on the main thread. Message thread. */
+        void stopIdleTimers();
+
     private:
         void processChunks (juce::AudioBuffer<float>&, bool bypassed) noexcept;
         int latencyInUse() const noexcept;

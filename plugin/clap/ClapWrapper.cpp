@@ -386,6 +386,10 @@ namespace tembra::clap
 
         parametersMapped = params.build (*processor, [this] (const juce::String& id) { return processor->parameters.getRawParameterValue (id); });
 
+        // The host runs JUCE's message loop only when asked to: an idle instance asks for nothing,
+        // and a latency change is passed on through a main-thread call asked for after processing.
+        processor->stopIdleTimers();
+
         editorHost = std::make_unique<ClapEditorHost> (*processor, [this] (uint32_t width, uint32_t height)
         {
             if (hostGui != nullptr && hostGui->request_resize != nullptr)
@@ -520,6 +524,7 @@ namespace tembra::clap
 
         callbackRequested = false;
         notifyHostChanges();
+        processor->applyPendingLatency();
 
         if (hostDisplayChanged.exchange (false))
         {
@@ -715,7 +720,7 @@ namespace tembra::clap
         for (; nextEvent < eventCount; ++nextEvent)
             applyEvent (in->get (in, nextEvent));
 
-        if (params.hostChangesPending())
+        if (params.hostChangesPending() || processor->hasPendingLatency())
             askForMainThreadCall();
 
         return routed ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;

@@ -5,6 +5,7 @@
 #include "HostedPlugin.h"
 #include "support/RealtimeWatch.h"
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -286,6 +287,50 @@ TEST (ClapProcess, HostBypassDelaysByTheLatencyAsInTheVst3Build)
         EXPECT_EQ (0.0f, maxDifference (clap, viaVst3));
         vst3->releaseResources();
     }
+}
+
+TEST (ClapProcess, AsksForMainThreadCallsOnlyWhenThereIsSomethingToPassOn)
+{
+    // A host playing silence in 10 ms blocks in real time: an idle instance asks for no
+    // main-thread call; a change of the oversampling factor asks for one, from the audio thread,
+    // and the host learns of the new latency on the main thread.
+    Host host;
+    auto instance = makeInstance (host);
+    ASSERT_NE (nullptr, instance);
+    ASSERT_TRUE (instance->activate (sampleRate, 480));
+
+    const Signal silence (2, std::vector<float> (480));
+    Signal out = silence;
+
+    const auto playFor = [&] (int milliseconds, const InputEvents* first = nullptr)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            instance->process (silence, {}, out, 0, 480, first);
+            first = nullptr;
+            instance->pumpMainThread();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    };
+
+    playFor (200);
+    host.callbackRequests = 0;
+    playFor (2000);
+    EXPECT_EQ (0, host.callbackRequests.load());
+
+    InputEvents toEightTimes;
+    toEightTimes.addValue (0, instance->parameterId ("Oversampling"), 3.0);
+    instance->process (silence, {}, out, 0, 480, &toEightTimes);
+    EXPECT_EQ (1, host.callbackRequests.load());
+    EXPECT_EQ (0, host.restartRequests.load());
+
+    instance->pumpMainThread();
+    EXPECT_EQ (1, host.restartRequests.load());
+
+    playFor (500);
+    EXPECT_EQ (1, host.callbackRequests.load());
 }
 
 TEST (ClapProcess, ResetSoundsLikeAFreshActivation)
