@@ -40,8 +40,9 @@ namespace tembra
             const int out = (in - delay) & ringMask;
             writePosition = (in + 1) & ringMask;
 
+            // What plays bypassed is always a number: a NaN or infinity of the input plays as 0.
             for (int c = 0; c < 2; ++c)
-                ring[(size_t) c][(size_t) in] = input[c][i];
+                ring[(size_t) c][(size_t) in] = std::isfinite (input[c][i]) ? input[c][i] : 0.0f;
 
             if (amount != target)
                 amount = target > amount ? std::min (target, amount + step) : std::max (target, amount - step);

@@ -7,8 +7,9 @@ namespace tembra
     /** The host's own bypass (the VST3 wrapper's "Bypass" parameter, the CLAP glue's bypass
         parameter): while it is on, the main input plays delayed by the latency the processor
         reports, so bypassed audio stays in time with processed audio and with the rest of the
-        host's mix. Switching fades linearly between the processed and the delayed input over
-        fadeSeconds, so it neither clicks nor jumps in time.
+        host's mix (a sample of it that is not a finite number plays as 0). Switching fades
+        linearly between the processed and the delayed input over fadeSeconds, so it neither
+        clicks nor jumps in time.
 
         Owned by the processor. prepare runs outside processing; reset and process run on the
         audio thread and neither allocate nor lock. The engine keeps running while bypassed, so a

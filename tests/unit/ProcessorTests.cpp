@@ -494,6 +494,16 @@ TEST (Processor, HostBypassPlaysTheInputDelayedByTheLatency)
         }
 
         EXPECT_GE (checked, 20) << factor;
+
+        // A sample that is no number plays bypassed as silence, never as a NaN or infinity.
+        const auto bad = makeSignal (2, block, [] (int, int i) { return i == 10 ? std::nanf ("") : i == 20 ? INFINITY : 0.25f; });
+        auto first = bad, second = bad;
+        h.processor->processBlockBypassed (first, midi);
+        h.processor->processBlockBypassed (second, midi);
+        EXPECT_TRUE (allFinite (first) && allFinite (second)) << factor;
+        EXPECT_EQ (second.getSample (0, 10 + latency), 0.0f) << factor;
+        EXPECT_EQ (second.getSample (1, 20 + latency), 0.0f) << factor;
+        EXPECT_EQ (second.getSample (0, 30 + latency), 0.25f) << factor;
     }
 }
 
