@@ -34,27 +34,44 @@ namespace tembra
 
         delay = std::clamp (delay, 0, maximumDelay);
 
-        for (int i = 0; i < numSamples; ++i)
+        // Processed audio playing and staying: only the input is remembered.
+        if (amount != 0.0f || target != 0.0f)
         {
-            const int in = writePosition;
-            const int out = (in - delay) & ringMask;
-            writePosition = (in + 1) & ringMask;
-
-            // What plays bypassed is always a number: a NaN or infinity of the input plays as 0.
-            for (int c = 0; c < 2; ++c)
-                ring[(size_t) c][(size_t) in] = std::isfinite (input[c][i]) ? input[c][i] : 0.0f;
-
-            if (amount != target)
-                amount = target > amount ? std::min (target, amount + step) : std::max (target, amount - step);
-
-            if (amount == 0.0f)
-                continue;
-
-            for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < numSamples; ++i)
             {
-                const float delayed = ring[(size_t) c][(size_t) out];
-                processed[c][i] = amount == 1.0f ? delayed : processed[c][i] + amount * (delayed - processed[c][i]);
+                if (amount != target)
+                    amount = target > amount ? std::min (target, amount + step) : std::max (target, amount - step);
+
+                if (amount == 0.0f)
+                    continue;
+
+                const int back = (writePosition + i - delay) & ringMask;
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    // What plays bypassed is always a number: a NaN or infinity of the input plays as 0.
+                    float delayed = i >= delay ? input[c][i - delay] : ring[(size_t) c][(size_t) back];
+                    delayed = std::isfinite (delayed) ? delayed : 0.0f;
+                    processed[c][i] = amount == 1.0f ? delayed : processed[c][i] + amount * (delayed - processed[c][i]);
+                }
             }
         }
+
+        remember (input, numSamples);
+    }
+
+    void HostBypass::remember (const float* const* input, int numSamples) noexcept
+    {
+        const int count = std::min (numSamples, ringSize);
+        const int first = std::min (count, ringSize - writePosition);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* from = input[c] + (numSamples - count);
+            std::copy (from, from + first, ring[(size_t) c].begin() + writePosition);
+            std::copy (from + first, from + count, ring[(size_t) c].begin());
+        }
+
+        writePosition = (writePosition + count) & ringMask;
     }
 }

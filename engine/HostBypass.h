@@ -35,6 +35,9 @@ namespace tembra
         float getBypassAmount() const noexcept { return amount; }
 
     private:
+        /** Keeps the last ringSize samples of the input, those that precede the next chunk. */
+        void remember (const float* const* input, int numSamples) noexcept;
+
         static constexpr int ringSize = maximumDelay + 1;   // a power of two
         static constexpr int ringMask = ringSize - 1;
 

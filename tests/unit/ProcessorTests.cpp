@@ -562,6 +562,21 @@ TEST (Processor, HostBypassPlaysTheInputDelayedByTheLatency)
         EXPECT_EQ (second.getSample (0, 10 + latency), 0.0f) << factor;
         EXPECT_EQ (second.getSample (1, 20 + latency), 0.0f) << factor;
         EXPECT_EQ (second.getSample (0, 30 + latency), 0.25f) << factor;
+
+        // Blocks shorter than the latency, bypassed from the start, delay alike.
+        ProcessorHarness tiny;
+        tiny.set ("oversampling", (float) factor);
+        tiny.prepare();
+        auto delayed = impulses;
+
+        for (int start = 0, n = 1; start < 6000; start += n, n = n % 7 + 1)
+        {
+            juce::AudioBuffer<float> view (delayed.getArrayOfWritePointers(), 2, start, std::min (n, 6000 - start));
+            tiny.processor->processBlockBypassed (view, midi);
+        }
+
+        for (int i = 0; i < 6000; ++i)
+            ASSERT_EQ (delayed.getSample (1, i), i >= latency ? impulses.getSample (1, i - latency) : 0.0f) << factor << " " << i;
     }
 }
 
