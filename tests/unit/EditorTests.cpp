@@ -124,6 +124,14 @@ TEST (Editor, StripAndStatusBarChangeParametersAndFollowTheTick)
 
     // The title click has no glass panel to close and opens nothing yet: it must not fail.
     bar.mouseDown (tembra::test::mouseEventAt (bar, { 100.0f, 14.0f }));
+
+    // A dial drag still open when the window closes ends its gesture.
+    strip.mouseDown (tembra::test::mouseEventAt (strip, { 906.0f, 24.0f }));
+    strip.mouseDrag (tembra::test::mouseEventAt (strip, { 916.0f, 24.0f }, juce::ModifierKeys::leftButtonModifier, true));
+    EXPECT_EQ (h.get ("breathe"), 8.0f);
+    EXPECT_EQ (h.host->openGestures(), 1);
+    h.closeEditor();
+    EXPECT_EQ (h.host->openGestures(), 0);
 }
 
 TEST (Editor, TooltipWindowOnlyWhenTooltipsAreOn)
