@@ -13,6 +13,24 @@ namespace tembra::ui::helpText
         constexpr const char* stepHint = "Drag or wheel: step";
         constexpr const char* onOffHint = "Click: on / off";
 
+        /** text with the space between a number and its unit (%, dB, Hz) made a no-break space, so
+            that a wrapped line never starts with a unit. */
+        juce::String keepUnitsWithNumbers (const juce::String& text)
+        {
+            juce::String result;
+            const auto noBreak = juce::String::charToString ((juce::juce_wchar) 0x00a0);
+
+            for (int i = 0; i < text.length(); ++i)
+            {
+                const auto rest = text.substring (i + 1);
+                const bool betweenNumberAndUnit = text[i] == ' ' && i > 0 && juce::CharacterFunctions::isDigit (text[i - 1])
+                                               && (rest.startsWith ("%") || rest.startsWith ("dB") || rest.startsWith ("Hz"));
+                result << (betweenNumberAndUnit ? noBreak : juce::String::charToString (text[i]));
+            }
+
+            return result;
+        }
+
         /** A title in amber on a line of its own, followed by body text in the light colour. */
         juce::AttributedString titledText (const char* title, const juce::Font& titleFont, const char* body,
                                            const juce::Font& bodyFont, juce::Justification justification, float lineSpacing)
@@ -22,7 +40,7 @@ namespace tembra::ui::helpText
             text.setWordWrap (juce::AttributedString::byWord);
             text.setLineSpacing (lineSpacing);
             text.append (utf8 (title) + "\n", titleFont, olvar::accentAmber);
-            text.append (utf8 (body), bodyFont, olvar::tintedTextLight);
+            text.append (keepUnitsWithNumbers (utf8 (body)), bodyFont, olvar::tintedTextLight);
             return text;
         }
 
@@ -110,7 +128,7 @@ namespace tembra::ui::helpText
                                 juce::Justification::left, 2.5f);
 
         if (*row.hint != 0)
-            text.append ("\n" + utf8 (row.hint), olvar::getFont (4, 11.5f, 0.0f), olvar::tintedTextFaint);
+            text.append ("\n" + keepUnitsWithNumbers (utf8 (row.hint)), olvar::getFont (4, 11.5f, 0.0f), olvar::tintedTextFaint);
 
         return layOut (text, bubbleTextWidth);
     }

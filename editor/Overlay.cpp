@@ -11,6 +11,8 @@
 #include "presets/Snapshot.h"
 #include "services/SettingsKeys.h"
 
+#include <vector>
+
 namespace tembra::ui
 {
     namespace
@@ -293,8 +295,12 @@ namespace tembra::ui
         g.fillRect (p);
 
         const float dashes[] = { 4.0f, 3.0f };
+        const auto& rows = helpText::descriptionRows();
+        std::vector<std::pair<juce::TextLayout, juce::Rectangle<float>>> texts;
 
-        for (const auto& row : helpText::descriptionRows())
+        // Outlines and label backgrounds first, every text after them: neighbouring labels overlap
+        // a little at this panel's size, and no background may cover another label's text.
+        for (const auto& row : rows)
         {
             const auto r = controlBounds (row.key);
 
@@ -305,15 +311,18 @@ namespace tembra::ui
             g.setColour (olvar::accentAmber.withAlpha ((juce::uint8) 0xbf));
             g.fillPath (dashed);
 
-            const auto layout = helpText::descriptionLayout (row);
+            auto layout = helpText::descriptionLayout (row);
             const float height = layout.getHeight();
             const float top = helpText::descriptionTop (row, r, height, k, p);
             const float left = r.getCentreX() - helpText::labelWidth / 2.0f;
 
             g.setColour (olvar::tintedBgMenu.withAlpha ((juce::uint8) 0xb2));
             g.fillRoundedRectangle ({ left - 6.0f, top - 3.0f, helpText::labelWidth + 12.0f, std::max (height + 6.0f, 0.0f) }, 5.0f);
-            layout.draw (g, { left, top, helpText::labelWidth, height });
+            texts.emplace_back (std::move (layout), juce::Rectangle<float> (left, top, helpText::labelWidth, height));
         }
+
+        for (const auto& [layout, area] : texts)
+            layout.draw (g, area);
 
         g.setFont (olvar::getFont (5, 12.0f, 0.0f));
         g.setColour (olvar::accentAmber);

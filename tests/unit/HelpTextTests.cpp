@@ -68,6 +68,21 @@ TEST (HelpText, BubbleLayoutAndPlacement)
     const auto withoutHint = helpText::bubbleLayout (*helpText::helpFor ("drive"));
     EXPECT_EQ (withoutHint.getNumLines(), 2);
 
+    // No wrapped line starts with a unit cut off from its number ("0 %: off." in BREATHE's text).
+    for (const auto& row : helpText::helpRows())
+    {
+        const auto full = juce::String::fromUTF8 (row.title) + "\n" + juce::String::fromUTF8 (row.text)
+                        + (*row.hint != 0 ? "\n" + juce::String::fromUTF8 (row.hint) : juce::String());
+        const auto rowLayout = helpText::bubbleLayout (row);
+
+        for (int i = 0; i < rowLayout.getNumLines(); ++i)
+        {
+            const auto lineText = full.substring (rowLayout.getLine (i).stringRange.getStart()).trimStart();
+            EXPECT_FALSE (lineText.startsWith ("%") || lineText.startsWith ("dB") || lineText.startsWith ("Hz"))
+                << row.key << ": " << lineText;
+        }
+    }
+
     const juce::Rectangle<float> overlay (0, 0, 960, 560);
     const struct { const char* what; juce::Rectangle<float> control; float w, h; juce::Rectangle<float> expected; } cases[] = {
         { "below, centred", { 400, 100, 80, 80 }, 200, 60, { 326, 188, 228, 80 } },
