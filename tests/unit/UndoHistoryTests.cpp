@@ -2,10 +2,13 @@
 // steps show, which is current, how labels split into description and time, and what a click on a
 // row undoes or redoes.
 #include "editor/UndoHistory.h"
+#include "support/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tembra::ui;
+using tembra::test::describeRow;
+using tembra::test::describeRows;
 
 namespace
 {
@@ -38,21 +41,6 @@ namespace
         juce::UndoManager manager { 0, 64 };
         int net = 0;   // steps applied
     };
-
-    /** A row as "label|detail" with its marks: "*" current, "~" future, "-" disabled, "#" header. */
-    juce::String describe (const MenuItem& row)
-    {
-        juce::String text = row.header ? "#" : row.current ? "*" : row.future ? "~" : ! row.enabled ? "-" : "";
-        return text + row.label + (row.detail.isNotEmpty() ? "|" + row.detail : juce::String());
-    }
-
-    juce::StringArray describeAll (const juce::Array<MenuItem>& rows)
-    {
-        juce::StringArray result;
-        for (const auto& row : rows)
-            result.add (describe (row));
-        return result;
-    }
 }
 
 TEST (UndoHistory, LabelsSplitAtTheLastTab)
@@ -92,29 +80,29 @@ TEST (UndoHistory, RowsForUndoStates)
     for (const auto& c : cases)
     {
         History history (c.steps, c.undone);
-        EXPECT_EQ (describeAll (undoHistory::rows (history.manager)), c.expected) << c.steps << " steps, " << c.undone << " undone";
+        EXPECT_EQ (describeRows (undoHistory::rows (history.manager)), c.expected) << c.steps << " steps, " << c.undone << " undone";
     }
 
     // Twenty steps and nothing to redo: the header and the seventeen newest steps.
     History twenty (20, 0);
     const auto rows = undoHistory::rows (twenty.manager);
     ASSERT_EQ (rows.size(), 18);
-    EXPECT_EQ (describe (rows[1]), "*Step 20|10:20");
-    EXPECT_EQ (describe (rows[17]), "Step 4|10:04");
+    EXPECT_EQ (describeRow (rows[1]), "*Step 20|10:20");
+    EXPECT_EQ (describeRow (rows[17]), "Step 4|10:04");
 
     // Five future steps leave room for twelve past ones.
     History mixed (30, 6);
     const auto mixedRows = undoHistory::rows (mixed.manager);
     ASSERT_EQ (mixedRows.size(), 18);
-    EXPECT_EQ (describe (mixedRows[1]), "~Step 29|10:29");
-    EXPECT_EQ (describe (mixedRows[6]), "*Step 24|10:24");
-    EXPECT_EQ (describe (mixedRows[17]), "Step 13|10:13");
+    EXPECT_EQ (describeRow (mixedRows[1]), "~Step 29|10:29");
+    EXPECT_EQ (describeRow (mixedRows[6]), "*Step 24|10:24");
+    EXPECT_EQ (describeRow (mixedRows[17]), "Step 13|10:13");
 
     // A tab inside a description keeps the whole description on the left.
     juce::UndoManager manager;
     int net = 0;
     manager.perform (new CountingAction (net), "Preset: Drum\tBus\t09:30");
-    EXPECT_EQ (describeAll (undoHistory::rows (manager)), (juce::StringArray { "#UNDO HISTORY", "*Preset: Drum\tBus|09:30" }));
+    EXPECT_EQ (describeRows (undoHistory::rows (manager)), (juce::StringArray { "#UNDO HISTORY", "*Preset: Drum\tBus|09:30" }));
 }
 
 TEST (UndoHistory, ClicksUndoAndRedoUpToTheClickedStep)
