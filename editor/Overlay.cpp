@@ -234,11 +234,13 @@ namespace tembra::ui
 
         field.onReturnKey = [this]
         {
-            // closeAll deletes the field: take what the entry needs first.
+            // closeAll deletes the field and with it this callback: take what the entry needs first,
+            // the overlay too, and touch nothing of the callback afterwards.
+            auto* overlay = this;
             const auto text = valueEditor->getText();
             const int index = knobIndexForKey (valueKey);
-            closeAll();
-            controller.enterValueText (index, text);   // text it cannot read changes nothing
+            overlay->closeAll();
+            overlay->controller.enterValueText (index, text);   // text it cannot read changes nothing
         };
 
         field.onEscapeKey = [this] { closeAll(); };
