@@ -1,5 +1,6 @@
 #include "editor/MenuCommands.h"
 
+#include "editor/popups/GlassPopup.h"
 #include "platform/ProductFolder.h"
 #include "platform/ShellOpen.h"
 #include "plugin/ProductInfo.h"
@@ -64,7 +65,7 @@ namespace tembra::ui::menuCommands
 
     bool openPresetsFolder()
     {
-        return createAndOpen (olvar::platform::productFolder());
+        return createAndOpen (productDataFolder());
     }
 
     bool openLogFolder()
