@@ -387,6 +387,10 @@ TEST (Overlay, Snapshots)
         h.snapshot ("overlay_help_breathe" + suffix);
         overlay.showHoverHelp ({});
 
+        overlay.showValueEntry ("makeup_b");
+        h.snapshot ("overlay_value_entry" + suffix);
+        overlay.closeAll();
+
         overlay.toggleControlDescriptions();
         const auto layer = h.snapshot ("overlay_descriptions" + suffix);
         overlay.toggleControlDescriptions();
