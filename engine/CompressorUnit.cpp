@@ -1,4 +1,5 @@
 #include "engine/CompressorUnit.h"
+#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,11 +202,12 @@ namespace tembra
 // ------------------------------------------------------------------------------------------------
 // The block form. A run of frames goes through stages: key levels and crest followers, the gain
 // computer, the envelopes with the drive low-pass, the VCA gains, colour and heat, the filters and
-// system in. The stages that call ln or exp do so in loops of their own, so the others keep their
-// state in registers. Scratch arrays hold two floats per frame (strip 0, strip 1): the recursive
-// stages run both strips in the low lanes of an SSE2 vector, the others two frames per vector.
-// Every value comes from the same single (for the low cuts double) precision operations in the
-// same order as in processSample, with no fused multiply-adds, so the results are the same numbers.
+// system in. The stages that take ln or exp do so in loops of their own, four values at a time
+// (lanemath, which gives the library's results), so the others keep their state in registers.
+// Scratch arrays hold two floats per frame (strip 0, strip 1): the recursive stages run both strips
+// in the low lanes of an SSE2 vector, the others two frames per vector. Every value comes from the
+// same single (for the low cuts double) precision operations in the same order as in processSample,
+// with no fused multiply-adds, so the results are the same numbers.
 namespace tembra
 {
 #if TEMBRA_UNIT_SSE2
@@ -462,8 +464,10 @@ namespace tembra
         if (keyOut != nullptr)
             deinterleave (sc.key, keyOut[0], keyOut[1], n);
 
-        for (int t = 0; t < 2 * n; ++t)
-            sc.level[t] = unitdetail::levelDb (sc.key[t]);
+        const Vec floor = splat (1.0e-9f), dbPerNeper = splat (unitdetail::dbPerNeper);
+
+        for (int t = 0; t < 2 * n; t += 4)
+            store (sc.level + t, mul (dbPerNeper, lanemath::log (stdMax (floor, absolute (load (sc.key + t))))));
 
         // The breathe ramp steps once per strip, so strip 0 sees odd and strip 1 even steps.
         sc.breatheOn = breatheRamp.stepsLeft > 0 || breatheRamp.current > 0.0f;
@@ -505,14 +509,13 @@ namespace tembra
         s0.crestPeak = lane0 (peak); s1.crestPeak = lane1 (peak);
         s0.crestMeanSquare = lane0 (mean); s1.crestMeanSquare = lane1 (mean);
 
-        // The followers in dB, where breathe acts.
-        for (int t = 0; t < 2 * n; ++t)
+        // The followers in dB, for every value; the gain computer uses them where breathe acts.
+        const Vec halfDbPerNeper = splat (0.5f * unitdetail::dbPerNeper), meanOffset = splat (1.0e-18f);
+
+        for (int t = 0; t < 2 * n; t += 4)
         {
-            if (sc.breathe[t] > 0.0f)
-            {
-                sc.crestPeak[t] = unitdetail::dbPerNeper * std::log (std::max (1.0e-9f, sc.crestPeak[t]));
-                sc.crestMean[t] = 0.5f * unitdetail::dbPerNeper * std::log (std::max (1.0e-9f, sc.crestMean[t] + 1.0e-18f));
-            }
+            store (sc.crestPeak + t, mul (dbPerNeper, lanemath::log (stdMax (floor, load (sc.crestPeak + t)))));
+            store (sc.crestMean + t, mul (halfDbPerNeper, lanemath::log (stdMax (floor, add (load (sc.crestMean + t), meanOffset)))));
         }
     }
 
@@ -542,8 +545,7 @@ namespace tembra
 
         heatAmount = heatRamp.current;
 
-        // Target gain reduction. Strips with a ratio of 1..5 run the knee curve in lanes; the soft
-        // curve needs a logarithm and is done sample by sample afterwards.
+        // Target gain reduction: the knee curve of ratios 1..5, or the soft curve, in lanes.
         const auto curve = [] (const ChannelStrip& s, float& slope, float& kneeBase)
         {
             const int index = std::min (s.ratioIndex, 5);
@@ -564,8 +566,9 @@ namespace tembra
         const bool knee1 = curve (s1, slope1, kneeBase1);
 
         // Without breathe the shifts are +0, which leaves the overshoot and the knee width as they
-        // are, so the width is the same for every frame.
-        const auto targets = [&] (auto withBreathe, auto keepForSoftCurve)
+        // are, so the width is the same for every frame. A strip on the soft curve takes it in its
+        // lanes instead of the knee curve.
+        const auto targets = [&] (auto withBreathe, auto withSoftCurve)
         {
             const Vec link = splat (linkAmount);
             const Vec offset = lanes (s0.thresholdOffset, s1.thresholdOffset);
@@ -573,6 +576,8 @@ namespace tembra
             const Vec zero = _mm_setzero_ps(), two = splat (2.0f), half = splat (0.5f);
             const Vec twelve = splat (12.0f), three = splat (3.0f), six = splat (6.0f), minusOne = splat (-1.0f), one = splat (1.0f);
             const Vec fixedWidth = stdMax (zero, add (kneeBase, zero));
+            const Vec soft = lanesMask (! knee0, ! knee1);
+            const Vec four = splat (4.0f), seven = splat (7.0f), eighth = splat (0.125f), ln8 = splat (std::log (8.0f));
 
             for (int j = 0; j < n; j += 2)
             {
@@ -584,6 +589,7 @@ namespace tembra
 
                 Vec a = sub (sub (linked, load (sc.threshold + t)), offset);
                 Vec w = fixedWidth;
+                Vec kneeShift = zero;
 
                 if constexpr (decltype (withBreathe)::value)
                 {
@@ -591,28 +597,31 @@ namespace tembra
                     const Vec on = _mm_cmpgt_ps (b, zero);
                     const Vec crest = stdClamp (_mm_div_ps (sub (sub (load (sc.crestPeak + t), load (sc.crestMean + t)), twelve), six),
                                                 minusOne, one);
-                    const Vec kneeShift = _mm_and_ps (on, mul (mul (twelve, b), crest));
+                    kneeShift = _mm_and_ps (on, mul (mul (twelve, b), crest));
                     a = sub (a, _mm_and_ps (on, mul (mul (three, b), stdMax (crest, zero))));
                     w = stdMax (zero, add (kneeBase, kneeShift));
-
-                    if constexpr (decltype (keepForSoftCurve)::value)
-                        store (sc.kneeShift + t, kneeShift);
                 }
-                else if constexpr (decltype (keepForSoftCurve)::value)
-                {
-                    store (sc.kneeShift + t, zero);
-                }
-
-                if constexpr (decltype (keepForSoftCurve)::value)
-                    store (sc.overshoot + t, a);
 
                 const Vec twoA = mul (two, a);
                 const Vec linear = mul (slope, a);
                 const Vec hard = _mm_and_ps (_mm_cmpgt_ps (a, zero), linear);
                 const Vec mid = add (a, mul (w, half));
                 const Vec inside = _mm_div_ps (mul (mul (slope, mid), mid), mul (two, w));
-                const Vec soft = _mm_andnot_ps (_mm_cmple_ps (twoA, sub (zero, w)), select (_mm_cmpge_ps (twoA, w), linear, inside));
-                store (sc.target + t, select (_mm_cmple_ps (w, zero), hard, soft));
+                const Vec knee = _mm_andnot_ps (_mm_cmple_ps (twoA, sub (zero, w)), select (_mm_cmpge_ps (twoA, w), linear, inside));
+                Vec target = select (_mm_cmple_ps (w, zero), hard, knee);
+
+                if constexpr (decltype (withSoftCurve)::value)
+                {
+                    // d = max (shift + 12, 4) and e = 7 / d: a - ln (1 + e a) / e up to d, 8:1 above.
+                    const Vec d = stdMax (add (kneeShift, twelve), four);
+                    const Vec e = _mm_div_ps (seven, d);
+                    const Vec below = sub (a, _mm_div_ps (lanemath::log (add (one, mul (e, a))), e));
+                    const Vec above = sub (a, add (_mm_div_ps (ln8, e), mul (sub (a, d), eighth)));
+                    const Vec softValue = _mm_andnot_ps (_mm_cmple_ps (a, zero), select (_mm_cmple_ps (a, d), below, above));
+                    target = select (soft, softValue, target);
+                }
+
+                store (sc.target + t, target);
             }
         };
 
@@ -627,17 +636,6 @@ namespace tembra
         {
             if (softCurve) targets (std::false_type(), std::true_type());
             else           targets (std::false_type(), std::false_type());
-        }
-
-        for (int i = 0; i < 2; ++i)
-        {
-            if (i == 0 ? knee0 : knee1)
-                continue;
-
-            const auto& s = strips[(size_t) i];
-
-            for (int j = 0; j < n; ++j)
-                sc.target[2 * j + i] = computeGainReduction (sc.overshoot[2 * j + i], s.ratioIndex, s.modelKnee, sc.kneeShift[2 * j + i]);
         }
 
         // The envelope, the automatic release's second stage and the drive low-pass.
@@ -689,12 +687,18 @@ namespace tembra
             for (int j = 0; j < n; ++j)
                 meanGainReduction[j] = (sc.reduction[2 * j] + sc.reduction[2 * j + 1]) * 0.5f;
 
-        for (int t = 0; t < 2 * n; ++t)
-            sc.vcaGain[t] = std::exp ((sc.makeup[t] - sc.reduction[t]) * unitdetail::nepersPerDb);
+        const Vec nepersPerDb = splat (unitdetail::nepersPerDb);
+
+        for (int t = 0; t < 2 * n; t += 4)
+            store (sc.vcaGain + t, lanemath::exp (mul (sub (load (sc.makeup + t), load (sc.reduction + t)), nepersPerDb)));
 
         if (wantDelta)
-            for (int t = 0; t < 2 * n; ++t)
-                sc.deltaGain[t] = 1.0f - std::exp (-sc.reduction[t] * unitdetail::nepersPerDb);
+        {
+            const Vec one = splat (1.0f), sign = splat (-0.0f);
+
+            for (int t = 0; t < 2 * n; t += 4)
+                store (sc.deltaGain + t, sub (one, lanemath::exp (mul (_mm_xor_ps (sign, load (sc.reduction + t)), nepersPerDb))));
+        }
     }
 
     // VCA, colour, heat clipper, DC blocker, model shelf, character bank and system in.

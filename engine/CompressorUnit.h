@@ -185,8 +185,6 @@ namespace tembra
             float crestPeak[size];
             float crestMean[size];
             float threshold[size];
-            float overshoot[size];
-            float kneeShift[size];
             float target[size];
             float reduction[size];
             float lowpass[size];
