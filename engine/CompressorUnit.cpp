@@ -298,6 +298,9 @@ namespace tembra
             }
         };
 
+        /** The values of a run of n frames (two per frame), rounded up to whole vectors. */
+        inline int wholeVectors (int n) noexcept { return (2 * n + 3) & ~3; }
+
         /** A section that passes its input unchanged and keeps a zero state while it does. */
         bool isIdle (const Biquad& s) noexcept
         {
@@ -464,10 +467,14 @@ namespace tembra
         if (keyOut != nullptr)
             deinterleave (sc.key, keyOut[0], keyOut[1], n);
 
-        const Vec floor = splat (1.0e-9f), dbPerNeper = splat (unitdetail::dbPerNeper);
+        // The natural logarithms of the key levels; the gain computer scales them to dB.
+        const Vec floor = splat (1.0e-9f);
+        const int values = wholeVectors (n);
 
-        for (int t = 0; t < 2 * n; t += 4)
-            store (sc.level + t, mul (dbPerNeper, lanemath::log (stdMax (floor, absolute (load (sc.key + t))))));
+        for (int t = 0; t < values; t += 4)
+            store (sc.level + t, stdMax (floor, absolute (load (sc.key + t))));
+
+        lanemath::logInPlace (sc.level, values);
 
         // The breathe ramp steps once per strip, so strip 0 sees odd and strip 1 even steps.
         sc.breatheOn = breatheRamp.stepsLeft > 0 || breatheRamp.current > 0.0f;
@@ -509,14 +516,17 @@ namespace tembra
         s0.crestPeak = lane0 (peak); s1.crestPeak = lane1 (peak);
         s0.crestMeanSquare = lane0 (mean); s1.crestMeanSquare = lane1 (mean);
 
-        // The followers in dB, for every value; the gain computer uses them where breathe acts.
-        const Vec halfDbPerNeper = splat (0.5f * unitdetail::dbPerNeper), meanOffset = splat (1.0e-18f);
+        // The followers' logarithms, for every value; the gain computer uses them where breathe acts.
+        const Vec meanOffset = splat (1.0e-18f);
 
-        for (int t = 0; t < 2 * n; t += 4)
+        for (int t = 0; t < values; t += 4)
         {
-            store (sc.crestPeak + t, mul (dbPerNeper, lanemath::log (stdMax (floor, load (sc.crestPeak + t)))));
-            store (sc.crestMean + t, mul (halfDbPerNeper, lanemath::log (stdMax (floor, add (load (sc.crestMean + t), meanOffset)))));
+            store (sc.crestPeak + t, stdMax (floor, load (sc.crestPeak + t)));
+            store (sc.crestMean + t, stdMax (floor, add (load (sc.crestMean + t), meanOffset)));
         }
+
+        lanemath::logInPlace (sc.crestPeak, values);
+        lanemath::logInPlace (sc.crestMean, values);
     }
 
     // Linking, breathe shifts, the gain computer, the envelopes, the drive low-pass and the VCA gains.
@@ -577,12 +587,13 @@ namespace tembra
             const Vec twelve = splat (12.0f), three = splat (3.0f), six = splat (6.0f), minusOne = splat (-1.0f), one = splat (1.0f);
             const Vec fixedWidth = stdMax (zero, add (kneeBase, zero));
             const Vec soft = lanesMask (! knee0, ! knee1);
+            const Vec dbPerNeper = splat (unitdetail::dbPerNeper), halfDbPerNeper = splat (0.5f * unitdetail::dbPerNeper);
             const Vec four = splat (4.0f), seven = splat (7.0f), eighth = splat (0.125f), ln8 = splat (std::log (8.0f));
 
             for (int j = 0; j < n; j += 2)
             {
                 const int t = 2 * j;
-                const Vec level = load (sc.level + t);
+                const Vec level = mul (dbPerNeper, load (sc.level + t));
                 const Vec other = _mm_shuffle_ps (level, level, _MM_SHUFFLE (2, 3, 0, 1));
                 const Vec levelMax = _mm_max_ps (other, level);   // strip 0: L1 > L0 ? L1 : L0
                 const Vec linked = add (level, mul (sub (levelMax, level), link));
@@ -595,8 +606,8 @@ namespace tembra
                 {
                     const Vec b = load (sc.breathe + t);
                     const Vec on = _mm_cmpgt_ps (b, zero);
-                    const Vec crest = stdClamp (_mm_div_ps (sub (sub (load (sc.crestPeak + t), load (sc.crestMean + t)), twelve), six),
-                                                minusOne, one);
+                    const Vec peakDb = mul (dbPerNeper, load (sc.crestPeak + t)), meanDb = mul (halfDbPerNeper, load (sc.crestMean + t));
+                    const Vec crest = stdClamp (_mm_div_ps (sub (sub (peakDb, meanDb), twelve), six), minusOne, one);
                     kneeShift = _mm_and_ps (on, mul (mul (twelve, b), crest));
                     a = sub (a, _mm_and_ps (on, mul (mul (three, b), stdMax (crest, zero))));
                     w = stdMax (zero, add (kneeBase, kneeShift));
@@ -687,17 +698,23 @@ namespace tembra
             for (int j = 0; j < n; ++j)
                 meanGainReduction[j] = (sc.reduction[2 * j] + sc.reduction[2 * j + 1]) * 0.5f;
 
+        // The VCA gains, and the delta signal's e^(-gr) (audioRun takes 1 less it).
         const Vec nepersPerDb = splat (unitdetail::nepersPerDb);
+        const int values = wholeVectors (n);
 
-        for (int t = 0; t < 2 * n; t += 4)
-            store (sc.vcaGain + t, lanemath::exp (mul (sub (load (sc.makeup + t), load (sc.reduction + t)), nepersPerDb)));
+        for (int t = 0; t < values; t += 4)
+            store (sc.vcaGain + t, mul (sub (load (sc.makeup + t), load (sc.reduction + t)), nepersPerDb));
+
+        lanemath::expInPlace (sc.vcaGain, values);
 
         if (wantDelta)
         {
-            const Vec one = splat (1.0f), sign = splat (-0.0f);
+            const Vec sign = splat (-0.0f);
 
-            for (int t = 0; t < 2 * n; t += 4)
-                store (sc.deltaGain + t, sub (one, lanemath::exp (mul (_mm_xor_ps (sign, load (sc.reduction + t)), nepersPerDb))));
+            for (int t = 0; t < values; t += 4)
+                store (sc.deltaGain + t, mul (_mm_xor_ps (sign, load (sc.reduction + t)), nepersPerDb));
+
+            lanemath::expInPlace (sc.deltaGain, values);
         }
     }
 
@@ -726,7 +743,7 @@ namespace tembra
                 const Vec y = mul (load (sc.vcaGain + t), sub (x, mul (driveTerm, mul (mul (lp, lp), lp))));
 
                 if (wantDelta)
-                    store (sc.delta + t, mul (load (sc.deltaGain + t), x));
+                    store (sc.delta + t, mul (sub (one, load (sc.deltaGain + t)), x));
 
                 const Vec e = stdClamp (y, minusFour, four);
                 const Vec e2 = mul (e, e);

@@ -180,17 +180,17 @@ namespace tembra
             static constexpr int size = 2 * blockFrames + 4;   // a multiple of four floats keeps every array aligned
             float input[size];
             float key[size];
-            float level[size];
+            float level[size];       // ln of the key's magnitude
             float breathe[size];
-            float crestPeak[size];
-            float crestMean[size];
+            float crestPeak[size];   // the peak follower, then its ln
+            float crestMean[size];   // the mean-square follower, then its ln
             float threshold[size];
             float target[size];
             float reduction[size];
             float lowpass[size];
             float makeup[size];
             float vcaGain[size];
-            float deltaGain[size];
+            float deltaGain[size];    // e^(-gr), for the delta signal
             float system[size];
             float heat[size];
             float shaped[size];

@@ -129,5 +129,16 @@ namespace tembra::lanemath
         const __m128 passThrough = _mm_or_ps (_mm_cmpunord_ps (x, x), _mm_cmpeq_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7f800000))));
         return _mm_or_ps (_mm_andnot_ps (passThrough, y), _mm_and_ps (passThrough, x));
     }
+
+    /** ln of count values in place (count a multiple of four), as log above: with AVX2 eight at a
+        time when the processor has it (checked once, when the library loads), else with SSE2. */
+    void logInPlace (float* values, int count) noexcept;
+
+    /** e^x of count values in place (count a multiple of four), as exp above, with AVX2 when the
+        processor has it. */
+    void expInPlace (float* values, int count) noexcept;
+
+    /** True when the in-place forms run with AVX2. */
+    bool usesAvx2() noexcept;
 }
 #endif

@@ -1,14 +1,17 @@
 // The block form's exp and ln in vector lanes against the C library, which the per-sample code
 // calls: with glibc they must give its results bit for bit (the block form and the per-sample code
-// then agree exactly); elsewhere within one unit in the last place.
+// then agree exactly); elsewhere within one unit in the last place. The in-place forms run with
+// AVX2 where the processor has it, so on such a machine both widths are checked.
 #include "engine/LaneMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #if defined (__SSE2__) || defined (_M_X64)
 namespace
@@ -142,5 +145,40 @@ TEST (LaneMath, ExpIsTheLibrarys)
     EXPECT_EQ (out[1], inf);
     EXPECT_EQ (out[2], std::exp (-87.5f));
     EXPECT_EQ (out[3], std::exp (88.5f));
+}
+TEST (LaneMath, InPlaceFormsGiveTheSameNumbers)
+{
+    // Every 4099th float of the ranges the engine meets, in arrays of odd vector counts.
+    std::vector<float> logs, exps;
+
+    for (std::uint64_t u = 0x00800000u; u <= 0x7f7fffffu; u += 4099)
+        logs.push_back (fromBits ((std::uint32_t) u));
+
+    for (std::uint64_t u = 0; u <= bitsOf (110.0f); u += 4099)
+    {
+        exps.push_back (fromBits ((std::uint32_t) u));
+        exps.push_back (-fromBits ((std::uint32_t) u));
+    }
+
+    for (auto* v : { &logs, &exps })
+        v->resize ((v->size() / 8) * 8 + 4, 1.0f);
+
+    auto lnOut = logs, expOut = exps;
+    tembra::lanemath::logInPlace (lnOut.data(), (int) lnOut.size());
+    tembra::lanemath::expInPlace (expOut.data(), (int) expOut.size());
+    int differences = 0;
+
+    for (size_t i = 0; i < logs.size(); ++i)
+        differences += bitsOf (lnOut[i]) != bitsOf (std::log (logs[i])) ? 1 : 0;
+
+    for (size_t i = 0; i < exps.size(); ++i)
+        differences += bitsOf (expOut[i]) != bitsOf (std::exp (exps[i])) ? 1 : 0;
+
+    if (sameLibrary)
+    {
+        EXPECT_EQ (differences, 0) << (tembra::lanemath::usesAvx2() ? "with AVX2" : "with SSE2");
+    }
+
+    std::printf ("Lane exp and ln in place run with %s\n", tembra::lanemath::usesAvx2() ? "AVX2" : "SSE2");
 }
 #endif
