@@ -499,19 +499,41 @@ namespace tembra
         Vec peak = _mm_setr_ps (s0.crestPeak, s1.crestPeak, 0.0f, 0.0f);
         Vec mean = _mm_setr_ps (s0.crestMeanSquare, s1.crestMeanSquare, 0.0f, 0.0f);
         const Vec peakRelease = splat (crestPeakRelease), meanRelease = splat (crestMeanRelease);
-        const Vec zero = _mm_setzero_ps();
 
-        for (int j = 0; j < n; ++j)
+        // The followers move only where breathe acts; once its ramp has settled above 0 that is
+        // every value. The peak takes a when a is above it: (peak - a) r + a is then below a and
+        // at least a otherwise, so the larger of the two is the same choice (and keeps a NaN).
+        const auto followers = [&] (auto everywhere)
         {
-            const Vec a = absolute (loadFrame (sc.key + 2 * j));
-            const Vec on = _mm_cmpgt_ps (loadFrame (sc.breathe + 2 * j), zero);
-            const Vec nextPeak = select (_mm_cmpgt_ps (a, peak), a, add (mul (sub (peak, a), peakRelease), a));
-            const Vec nextMean = add (mul (sub (mean, mul (a, a)), meanRelease), mul (a, a));
-            peak = select (on, nextPeak, peak);
-            mean = select (on, nextMean, mean);
-            storeFrame (sc.crestPeak + 2 * j, peak);
-            storeFrame (sc.crestMean + 2 * j, mean);
-        }
+            const Vec zero = _mm_setzero_ps();
+
+            for (int j = 0; j < n; ++j)
+            {
+                const Vec a = absolute (loadFrame (sc.key + 2 * j));
+                const Vec nextPeak = _mm_max_ps (a, add (mul (sub (peak, a), peakRelease), a));
+                const Vec nextMean = add (mul (sub (mean, mul (a, a)), meanRelease), mul (a, a));
+
+                if constexpr (decltype (everywhere)::value)
+                {
+                    peak = nextPeak;
+                    mean = nextMean;
+                }
+                else
+                {
+                    const Vec on = _mm_cmpgt_ps (loadFrame (sc.breathe + 2 * j), zero);
+                    peak = select (on, nextPeak, peak);
+                    mean = select (on, nextMean, mean);
+                }
+
+                storeFrame (sc.crestPeak + 2 * j, peak);
+                storeFrame (sc.crestMean + 2 * j, mean);
+            }
+        };
+
+        if (breatheRamp.stepsLeft == 0)
+            followers (std::true_type());
+        else
+            followers (std::false_type());
 
         s0.crestPeak = lane0 (peak); s1.crestPeak = lane1 (peak);
         s0.crestMeanSquare = lane0 (mean); s1.crestMeanSquare = lane1 (mean);

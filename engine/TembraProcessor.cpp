@@ -51,7 +51,6 @@ namespace tembra
         chunkSize = std::max (1, maximumBlockSize);
         engine.prepare (sampleRate, chunkSize);
         mainWork.setSize (2, chunkSize);
-        sidechainWork.setSize (2, chunkSize);
         applyUnit2State();
 
         audioThreadLatency = latencyInUse();
@@ -76,34 +75,40 @@ namespace tembra
 
         if (mainChannels > 0)
         {
-            const auto sidechainBus = sidechainUsed ? getBusBuffer (buffer, true, 1) : juce::AudioBuffer<float>();
+            auto sidechainBus = sidechainUsed ? getBusBuffer (buffer, true, 1) : juce::AudioBuffer<float>();
+            const int sidechainChannels = sidechainUsed ? std::min (sidechainBus.getNumChannels(), 2) : 0;
 
-            const int sidechainChannels = sidechainUsed ? std::min (sidechainBus.getNumChannels(), sidechainWork.getNumChannels()) : 0;
-
+            // A stereo main bus is processed where it lies and the key read where it lies (the
+            // engine takes both in before it writes). A mono main bus goes through two work channels.
             for (int start = 0; start < numSamples; start += chunkSize)
             {
                 const int n = std::min (numSamples - start, chunkSize);
+                const bool stereo = mainChannels >= 2;
+                float* mainChannelsOfChunk[2] { mainBus.getWritePointer (0, start), stereo ? mainBus.getWritePointer (1, start) : nullptr };
 
-                mainWork.setSize (2, n, false, false, true);
-                mainWork.copyFrom (0, 0, mainBus, 0, start, n);
-                mainWork.copyFrom (1, 0, mainBus, std::min (1, mainChannels - 1), start, n);
+                if (! stereo)
+                {
+                    mainWork.setSize (2, n, false, false, true);
+                    mainWork.copyFrom (0, 0, mainBus, 0, start, n);
+                    mainWork.copyFrom (1, 0, mainBus, 0, start, n);
+                    mainChannelsOfChunk[0] = mainWork.getWritePointer (0);
+                    mainChannelsOfChunk[1] = mainWork.getWritePointer (1);
+                }
 
-                const juce::AudioBuffer<float>* sidechain = nullptr;
+                juce::AudioBuffer<float> chunk (mainChannelsOfChunk, 2, n);
 
                 if (sidechainChannels > 0)
                 {
-                    sidechainWork.setSize (sidechainChannels, n, false, false, true);
-
-                    for (int c = 0; c < sidechainChannels; ++c)
-                        sidechainWork.copyFrom (c, 0, sidechainBus, c, start, n);
-
-                    sidechain = &sidechainWork;
+                    const juce::AudioBuffer<float> key (sidechainBus.getArrayOfWritePointers(), sidechainChannels, start, n);
+                    engine.process (chunk, &key);
+                }
+                else
+                {
+                    engine.process (chunk, nullptr);
                 }
 
-                engine.process (mainWork, sidechain);
-
-                for (int c = 0; c < std::min (2, mainChannels); ++c)
-                    mainBus.copyFrom (c, start, mainWork, c, 0, n);
+                if (! stereo)
+                    mainBus.copyFrom (0, start, mainWork, 0, 0, n);
             }
         }
 

@@ -81,8 +81,7 @@ namespace tembra
         int audioThreadLatency = 0;
 
         juce::ValueTree lastLoadedState;
-        juce::AudioBuffer<float> mainWork;
-        juce::AudioBuffer<float> sidechainWork;
+        juce::AudioBuffer<float> mainWork;   // the two channels of a mono main bus
         int chunkSize = 512;
         juce::String unit2State;
         juce::String uiState;
