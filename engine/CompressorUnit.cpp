@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -307,18 +309,38 @@ namespace tembra
             return s.b0 == 1.0f && s.b1 == s.a1 && s.b2 == s.a2 && s.z1 == 0.0f && s.z2 == 0.0f;
         }
 
+        bool sameBits (float a, float b) noexcept
+        {
+            std::uint32_t x, y;
+            std::memcpy (&x, &a, sizeof x);
+            std::memcpy (&y, &b, sizeof y);
+            return x == y;
+        }
+
+        /** n frames of the pair (v0, v1), written only where the array does not hold them yet. */
+        void holdFrames (float v0, float v1, float* frames, unitdetail::HeldFrames& held, int n) noexcept
+        {
+            if (held.frames >= n && sameBits (held.strip0, v0) && sameBits (held.strip1, v1))
+                return;
+
+            const Vec v = lanes (v0, v1);
+
+            for (int j = 0; j < n; j += 2)
+                store (frames + 2 * j, v);
+
+            held = { v0, v1, n };
+        }
+
         /** The values of two ramps after each of n steps, as frames. */
-        void rampFrames (LinearRamp& r0, LinearRamp& r1, float* frames, int n) noexcept
+        void rampFrames (LinearRamp& r0, LinearRamp& r1, float* frames, unitdetail::HeldFrames& held, int n) noexcept
         {
             if (r0.stepsLeft == 0 && r1.stepsLeft == 0)
             {
-                const Vec v = lanes (r0.current, r1.current);
-
-                for (int j = 0; j < n; j += 2)
-                    store (frames + 2 * j, v);
-
+                holdFrames (r0.current, r1.current, frames, held, n);
                 return;
             }
+
+            held.frames = 0;
 
             for (int j = 0; j < n; ++j)
             {
@@ -484,11 +506,12 @@ namespace tembra
 
         if (breatheRamp.stepsLeft == 0)
         {
-            for (int t = 0; t < 2 * n; ++t)
-                sc.breathe[t] = breatheRamp.current;
+            holdFrames (breatheRamp.current, breatheRamp.current, sc.breathe, sc.heldBreathe, n);
         }
         else
         {
+            sc.heldBreathe.frames = 0;
+
             for (int t = 0; t < 2 * n; ++t)
             {
                 breatheRamp.step();
@@ -559,9 +582,9 @@ namespace tembra
         auto& sc = scratch;
 
         interleave (in[0], in[1], sc.input, n);
-        rampFrames (s0.thresholdRamp, s1.thresholdRamp, sc.threshold, n);
-        rampFrames (s0.makeupRamp, s1.makeupRamp, sc.makeup, n);
-        rampFrames (s0.systemRamp, s1.systemRamp, sc.system, n);
+        rampFrames (s0.thresholdRamp, s1.thresholdRamp, sc.threshold, sc.heldThreshold, n);
+        rampFrames (s0.makeupRamp, s1.makeupRamp, sc.makeup, sc.heldMakeup, n);
+        rampFrames (s0.systemRamp, s1.systemRamp, sc.system, sc.heldSystem, n);
 
         // Heat steps once per frame, on strip 0's pass; both strips use its value.
         sc.heatOn = heatRamp.stepsLeft > 0 || heatRamp.current > 0.0f;

@@ -22,6 +22,14 @@ namespace tembra
         {
             return dbPerNeper * std::log (std::max (1.0e-9f, std::abs (x)));
         }
+
+        /** The pair of values (strip 0, strip 1) that the first frames of a ramp's array hold
+            while the ramp stands still, so that the block form writes them once, not every run. */
+        struct HeldFrames
+        {
+            float strip0 = 0.0f, strip1 = 0.0f;
+            int frames = 0;
+        };
     }
 
     /** A linear smoother of one value, counted in samples. */
@@ -195,6 +203,7 @@ namespace tembra
             float heat[size];
             float shaped[size];
             float delta[size];
+            unitdetail::HeldFrames heldThreshold, heldMakeup, heldSystem, heldBreathe;
             bool breatheOn = false;   // breathe acts somewhere in the run
             bool heatOn = false;      // the Heat clipper acts somewhere in the run
         };
