@@ -1,4 +1,5 @@
 #include "engine/TembraProcessor.h"
+#include "editor/Editor.h"
 #include "engine/ParameterLayout.h"
 #include "engine/Unit2Rows.h"
 #include "plugin/ProductInfo.h"
@@ -148,7 +149,7 @@ namespace tembra
 
     juce::AudioProcessorEditor* TembraProcessor::createEditor()
     {
-        return new juce::GenericAudioProcessorEditor (*this);
+        return new ui::Editor (*this);
     }
 
     bool TembraProcessor::hasEditor() const { return true; }

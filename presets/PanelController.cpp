@@ -168,6 +168,17 @@ namespace tembra
     }
 
     //==============================================================================
+    float PanelController::getGainReduction (int meter) const
+    {
+        return processor.engine.meterGainReduction[meter == 1 ? 1u : 0u].load (std::memory_order_relaxed);
+    }
+
+    float PanelController::takeOutputPeak()
+    {
+        return processor.outputPeak.exchange (0.0f);
+    }
+
+    //==============================================================================
     void PanelController::captureBaseline()
     {
         baseline = Snapshot::capture (parameters);

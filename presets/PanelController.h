@@ -31,6 +31,15 @@ namespace tembra
         juce::String getKnobText (int knob) const;
         bool isEditingUnit2() const;
 
+        // Meters
+        /** The engine's latest gain reduction of meter 0 (row A) or 1 (row B) in dB, positive for
+            reduction; read without a lock, so it may be one chunk old. */
+        float getGainReduction (int meter) const;
+
+        /** The largest absolute output sample since the previous call (0 when nothing played),
+            taken from the audio thread's running peak with one atomic exchange. */
+        float takeOutputPeak();
+
         // Edits of single controls
         void captureBaseline();
         void beginKnobGesture (int knob);

@@ -45,6 +45,9 @@ namespace tembra::test
         /** Moves the time on by ms, running every call that falls due on the way. */
         void advance (int ms);
 
+        /** Sets the time, for instance just before the counter wraps; only while no call waits. */
+        void setNow (juce::uint32 t) noexcept { jassert (pending.empty()); time = t; }
+
         int pendingCalls() const noexcept { return (int) pending.size(); }
 
     private:

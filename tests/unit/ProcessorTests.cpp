@@ -1,9 +1,14 @@
+#include "support/EditorHarness.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeWatch.h"
+#include "services/SettingsKeys.h"
 #include "services/online/OnlineJobs.h"
+#include "support/ServiceFixtures.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace tembra;
 
@@ -398,6 +403,59 @@ TEST (Processor, AudioThreadNeitherAllocatesNorLocks)
         }
     }
 
+    // A round with the editor open: the audio thread plays on while the editor ticks (meters,
+    // output peak, second unit), and its panel is dragged on the second unit and on mix.
+    {
+        juce::StringPairArray settings;
+        settings.set (olvar::settings::keys::checkForUpdates, "0");
+        tembra::test::startSettings (settings);
+        tembra::test::ManualClock clock;
+        const olvar::UiClock::ScopedOverride useClock (clock);
+        tembra::ui::Editor editor (*h.processor);
+        auto& panel = editor.getPanel();
+
+        h.set ("dual_unit", 1.0f);
+        editor.getController().setPanelUnit (1);
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        long allocations = -1, locks = -1;
+
+        std::thread audio ([&]
+        {
+            juce::MidiBuffer audioMidi;
+            RealtimeWatch watch;
+
+            while (! stop.load())
+            {
+                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 4, 0, 512);
+                h.processor->processBlock (view, audioMidi);
+                ++blocks;
+            }
+
+            allocations = watch.allocations();
+            locks = watch.lockAttempts();
+        });
+
+        for (int tick = 0; tick < 60 || (blocks.load() < 50 && tick < 100000); ++tick)
+        {
+            const auto knob = panel.controlBounds (tick % 2 == 0 ? "threshold_a" : "mix").getCentre();
+            panel.mouseDown (tembra::test::mouseEventAt (panel, knob));
+            panel.mouseDrag (tembra::test::mouseEventAt (panel, knob.translated (0.0f, (float) (tick % 7) - 3.0f), {}, true));
+            panel.mouseUp (tembra::test::mouseEventAt (panel, knob, {}));
+            clock.advance (33);
+            editor.timerCallback();
+            std::this_thread::yield();
+        }
+
+        stop = true;
+        audio.join();
+        EXPECT_GE (blocks.load(), 50);
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (locks, 0);
+    }
+
+    tembra::test::resetProductFolder();
     h.processor->removeListener (&host);
 }
 
