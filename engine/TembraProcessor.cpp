@@ -79,8 +79,10 @@ namespace tembra
             auto sidechainBus = sidechainUsed ? getBusBuffer (buffer, true, 1) : juce::AudioBuffer<float>();
             const int sidechainChannels = sidechainUsed ? std::min (sidechainBus.getNumChannels(), 2) : 0;
 
-            // A stereo main bus is processed where it lies and the key read where it lies (the
-            // engine takes both in before it writes). A mono main bus goes through two work channels.
+            // A stereo main bus is processed where it lies and the key is read where it lies: the
+            // engine reads each stretch of the key before it writes that stretch of the output, so a
+            // host that hands the same buffer to both is still served. A mono main bus goes through
+            // two work channels.
             for (int start = 0; start < numSamples; start += chunkSize)
             {
                 const int n = std::min (numSamples - start, chunkSize);
