@@ -39,7 +39,9 @@ namespace tembra::ui
           processor (p),
           assets (SharedAssets::shared()),
           controller (p),
-          panel (controller, *assets)
+          panel (controller, *assets),
+          strip (controller, *assets),
+          bottomBar (controller, *assets)
     {
         setLookAndFeel (&menuLook);
         juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);   // every popup menu of the process
@@ -125,8 +127,12 @@ namespace tembra::ui
         topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
         topBar.onCopy = [this] { controller.copyToOtherSlot(); topBar.showCopied(); };
         topBar.onMenu = [this] { closePopups(); };
-        // Save, save as, the preset list, the badge and the panel's hover help, control menus and
-        // value entry lead to views that are not built yet.
+        // Save, save as, the preset list, the badge, the hover help of the panel and the strip,
+        // control menus and value entry lead to views that are not built yet.
+
+        // The title opens the unit popup; until the overlay that shows it exists, the click only
+        // closes an open glass panel.
+        bottomBar.onTitleClick = [this] { closePopups(); };
 
         topBar.addMouseListener (this, true);
 
@@ -164,6 +170,8 @@ namespace tembra::ui
 
         panel.outputLevelDb = levelDb;
         panel.tick (dt);
+        strip.refresh();
+        bottomBar.refresh();
         controller.publishUnit2();
 
         const bool peakLit = peakHeld && controller.getParameterValue ("power") > 0.5f;

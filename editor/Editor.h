@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/AdvStrip.h"
+#include "editor/BottomBar.h"
 #include "editor/EditorChips.h"
 #include "editor/PanelView.h"
 #include "kit/GlassOverlay.h"
@@ -81,6 +83,8 @@ namespace tembra::ui
         olvar::TopBar& getTopBar() noexcept { return topBar; }
         Chips& getChips() noexcept { return chips; }
         PanelView& getPanel() noexcept { return panel; }
+        AdvStrip& getStrip() noexcept { return strip; }
+        BottomBar& getBottomBar() noexcept { return bottomBar; }
         juce::Component& getContent() noexcept { return content; }
         juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
         olvar::MenuLook& getMenuLook() noexcept { return menuLook; }
@@ -96,8 +100,8 @@ namespace tembra::ui
         olvar::TopBar topBar { "Tembra" };
         Chips chips { &controller };
         PanelView panel;
-        juce::Component strip;       ///< the advanced strip's place, empty until it is built
-        juce::Component bottomBar;   ///< the status bar's place, empty until it is built
+        AdvStrip strip;
+        BottomBar bottomBar;
         juce::Component overlay;     ///< the overlay's place, empty and click-through until it is built
         std::unique_ptr<olvar::GlassOverlay> glass;
         olvar::PresetBrowser* presetBrowser = nullptr;   ///< set while the glass panel shows it

@@ -114,6 +114,24 @@ namespace tembra
         reinitPending = true;
     }
 
+    void CompressorEngine::reset() noexcept
+    {
+        for (auto& meter : meterGainReduction)
+            meter.store (0.0f, std::memory_order_relaxed);
+
+        if (activeOversampling < 0)
+            return;
+
+        // Units as a new engine has them (a new prepare would keep their ramps), then the factor
+        // in use switched to afresh, as prepare does.
+        for (auto& unit : units)
+            unit = CompressorUnit();
+
+        const int index = activeOversampling;
+        activeOversampling = -1;
+        setOversampling (index);
+    }
+
     void CompressorEngine::snapSmoothedValues() noexcept
     {
         mixSmoothed = settings.mix;

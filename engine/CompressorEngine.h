@@ -26,6 +26,12 @@ namespace tembra
         void process (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) noexcept;
 
         void setOversampling (int index) noexcept;
+
+        /** Clears every running state (oversamplers, units, smoothers, auto gain, the level
+            match and the meters) as a new prepare would, without allocating. Audio thread, or
+            any thread while not processing. */
+        void reset() noexcept;
+
         void readSettings (EngineSettings& into) noexcept;
 
         /** Writer side of the second unit's mailbox (any non-audio thread). */

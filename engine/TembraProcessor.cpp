@@ -12,6 +12,7 @@ namespace tembra
     namespace
     {
         const juce::Identifier nonParamTag { "NONPARAM" };
+        const juce::Identifier parameterTag { "PARAM" };
         const juce::Identifier unit2Attribute { "unit2" };
         const juce::Identifier uiAttribute { "ui" };
         const juce::Identifier idAttribute { "id" };
@@ -52,6 +53,8 @@ namespace tembra
         chunkSize = std::max (1, maximumBlockSize);
         engine.prepare (sampleRate, chunkSize);
         mainWork.setSize (2, chunkSize);
+        inputWork.setSize (2, chunkSize);
+        hostBypass.prepare (sampleRate);
         applyUnit2State();
 
         audioThreadLatency = latencyInUse();
@@ -63,7 +66,24 @@ namespace tembra
 
     void TembraProcessor::releaseResources() {}
 
+    void TembraProcessor::reset()
+    {
+        engine.reset();
+        hostBypass.reset();
+        outputPeak.store (0.0f);
+    }
+
     void TembraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        processChunks (buffer, false);
+    }
+
+    void TembraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        processChunks (buffer, true);
+    }
+
+    void TembraProcessor::processChunks (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
     {
         juce::ScopedNoDenormals noDenormals;
 
@@ -98,6 +118,11 @@ namespace tembra
                     mainChannelsOfChunk[1] = mainWork.getWritePointer (1);
                 }
 
+                // The chunk's input as it came, for the host's bypass.
+                inputWork.setSize (2, n, false, false, true);
+                inputWork.copyFrom (0, 0, mainChannelsOfChunk[0], n);
+                inputWork.copyFrom (1, 0, mainChannelsOfChunk[1], n);
+
                 juce::AudioBuffer<float> chunk (mainChannelsOfChunk, 2, n);
 
                 if (sidechainChannels > 0)
@@ -109,6 +134,8 @@ namespace tembra
                 {
                     engine.process (chunk, nullptr);
                 }
+
+                hostBypass.process (mainChannelsOfChunk, inputWork.getArrayOfReadPointers(), n, bypassed, latencyInUse());
 
                 if (! stereo)
                     mainBus.copyFrom (0, start, mainWork, 0, 0, n);
@@ -135,6 +162,14 @@ namespace tembra
     int TembraProcessor::latencyInUse() const noexcept
     {
         return engine.getActiveOversampling() >= 0 ? (int) std::lround (engine.getOversamplerLatency()) : 0;
+    }
+
+    void TembraProcessor::stopIdleTimers()
+    {
+        latencyReporter.stopTimer();
+
+        // The parameter tree's flush timer is a private base of it; a C-style cast reaches it.
+        ((juce::Timer*) &parameters)->stopTimer();
     }
 
     void TembraProcessor::applyPendingLatency()
@@ -269,8 +304,8 @@ namespace tembra
         juce::ValueTree tree (stateType);
         tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
 
-        // Values from outside are clamped to their parameter's range; a value that is not a finite
-        // number is dropped, so that parameter keeps its current value.
+        // Values from outside are clamped to their parameter's range; an element without a value
+        // that is a finite number is dropped, so that parameter keeps its current value.
         for (auto* p : getParameters())
         {
             auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -282,13 +317,12 @@ namespace tembra
             {
                 auto child = tree.getChild (i);
 
-                if (child.getProperty (idAttribute).toString() != param->paramID || ! child.hasProperty (valueAttribute))
+                if (child.getProperty (idAttribute).toString() != param->paramID)
                     continue;
 
-                const auto text = child.getProperty (valueAttribute).toString().trim();
-                const double value = text.getDoubleValue();
+                double value = 0.0;
 
-                if (! std::isfinite (value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+                if (! parseValueText (child.getProperty (valueAttribute).toString(), value))
                 {
                     tree.removeChild (i, nullptr);
                     continue;
@@ -318,10 +352,32 @@ namespace tembra
             lastLoadedState = tree.createCopy();
         }
 
+        keepValuesOfParametersMissingFrom (tree);
         parameters.replaceState (tree);
         applyUnit2State();
         stateVersion.store (stateVersion.load() + 1);
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+
+    void TembraProcessor::keepValuesOfParametersMissingFrom (juce::ValueTree& tree)
+    {
+        // The parameter tree gives a parameter without an element its default: each one the chunk
+        // leaves out gets an element with the very value the tree holds now, which changes nothing.
+        for (auto* p : getParameters())
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+            if (param == nullptr || tree.getChildWithProperty (idAttribute, param->paramID).isValid())
+                continue;
+
+            if (auto* current = parameters.getRawParameterValue (param->paramID))
+            {
+                juce::ValueTree child (parameterTag);
+                child.setProperty (idAttribute, param->paramID, nullptr);
+                child.setProperty (valueAttribute, (double) current->load(), nullptr);
+                tree.appendChild (child, nullptr);
+            }
+        }
     }
 
     void TembraProcessor::applyUnit2State()

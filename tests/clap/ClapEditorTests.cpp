@@ -192,6 +192,28 @@ TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
     EXPECT_TRUE (pumpUntil ([&] { return children().size() == 1; }));
 }
 
+TEST_F (EditorTest, MessageLoopRunsWhileTheEditorIsOpenAndRestsWhenItCloses)
+{
+    // The editor's timers and repaints keep the host's main-thread callbacks coming; once it is
+    // gone, an idle instance asks for none.
+    openEditor();
+    const int whileOpen = host.callbackRequests.load();
+    pumpUntil ([] { return false; }, 500);
+    EXPECT_GT (host.callbackRequests.load() - whileOpen, 5);
+
+    gui->destroy (p);
+    ASSERT_TRUE (pumpUntil ([&] { return children().empty(); }));
+    pumpUntil ([] { return false; }, 300);
+
+    host.callbackRequests = 0;
+    pumpUntil ([] { return false; }, 2000);
+    EXPECT_EQ (0, host.callbackRequests.load());
+
+    // And the loop still answers when there is something to do again.
+    openEditor();
+    EXPECT_GT (host.callbackRequests.load(), 0);
+}
+
 TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
 {
     if (! tembra::test::PointerDrag::available())

@@ -22,17 +22,20 @@ namespace tembra::test
     }
 
     /** A drag by the X server's own pointer (xdotool): a press at (x, y) of the screen, a move up by
-        dy pixels in steps, and a release, run on a thread of its own while the caller keeps its
-        event loop going. */
+        dy pixels in steps (none for a dy of 0: a click), and a release, run on a thread of its own
+        while the caller keeps its event loop going. */
     class PointerDrag
     {
     public:
         PointerDrag (int x, int y, int dy, int steps = 6)
         {
+            // "mousemove --sync" waits for a movement, and for a long time when the pointer is there
+            // already: the first move goes beside the point, so that the synchronised one moves.
             juce::String command;
-            command << "xdotool mousemove --sync " << x << " " << y << " sleep 0.2 mousedown 1 sleep 0.2";
+            command << "xdotool mousemove " << (x + 1) << " " << y << " mousemove --sync " << x << " " << y
+                    << " sleep 0.2 mousedown 1 sleep 0.2";
 
-            for (int i = 1; i <= steps; ++i)
+            for (int i = 1; dy != 0 && i <= steps; ++i)
                 command << " mousemove --sync " << x << " " << (y - dy * i / steps) << " sleep 0.05";
 
             command << " sleep 0.2 mouseup 1";

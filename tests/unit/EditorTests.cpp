@@ -1,10 +1,12 @@
 // The editor window: its size per stored window scale, the tooltip window, the tick (PEAK hold,
 // also across the wrap of the millisecond counter; output level; elapsed time; state restored by
-// the host), the keys, the top bar's status and callbacks, the chips, the looks it sets and
-// resets, and snapshots of the whole window for each character, lit and unlit, at 100 and 200 %.
+// the host), the keys, the top bar's status and callbacks, the chips, the strip and the status bar
+// inside it, the looks it sets and resets, and snapshots of the whole window for each character,
+// lit and unlit, at 100 and 200 %.
 #include "editor/SharedAssets.h"
 #include "kit/TopBar.h"
 #include "support/EditorHarness.h"
+#include "support/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +71,67 @@ TEST (Editor, ChildrenSitWhereTheLayoutPutsThem)
 
     EXPECT_EQ (content.getChildComponent (0), &h.editor->getTopBar());
     EXPECT_EQ (content.getChildComponent (2), &h.panel());
+    EXPECT_EQ (content.getChildComponent (3), &h.editor->getStrip());
+    EXPECT_EQ (content.getChildComponent (4), &h.editor->getBottomBar());
 
     // The empty overlay lets every press through to the panel.
     EXPECT_EQ (content.getComponentAt (h.atDesign (258.5f, 87.0f).translated (0.0f, 40.0f).toInt()), &h.panel());
+}
+
+TEST (Editor, StripAndStatusBarChangeParametersAndFollowTheTick)
+{
+    EditorHarness h;
+    auto& content = h.editor->getContent();
+    auto& strip = h.editor->getStrip();
+    auto& bar = h.editor->getBottomBar();
+
+    // A press on the strip's 16× cell, where the content routes it, is one gesture in the host.
+    const juce::Point<float> cell { 230.0f, 483.0f + 24.0f };
+    ASSERT_EQ (content.getComponentAt (cell.toInt()), &strip);
+    h.host->events.clear();
+    strip.mouseDown (tembra::test::mouseEventAt (strip, cell.translated (0.0f, -483.0f)));
+    strip.mouseUp (tembra::test::mouseEventAt (strip, cell.translated (0.0f, -483.0f), {}));
+    EXPECT_EQ (h.get ("oversampling"), 4.0f);
+    EXPECT_EQ (h.host->condensed(), (std::vector<juce::String> { "begin oversampling", "value oversampling", "end oversampling" }));
+    EXPECT_EQ (h.undoSteps(), 0);
+
+    // Values the host changes show on the next tick; the LISTEN chip blinks on the editor's clock.
+    auto& stripRepaints = tembra::test::RepaintCounter::install (strip);
+    auto& barRepaints = tembra::test::RepaintCounter::install (bar);
+    h.tick();
+    stripRepaints.take();
+    barRepaints.take();
+
+    h.set ("listen", 1.0f);
+    h.tick();
+    EXPECT_EQ (stripRepaints.take(), 1);
+    EXPECT_EQ (barRepaints.take(), 1);
+    EXPECT_EQ (bar.statusLine(), juce::StringArray ("LISTEN SC"));
+
+    int flips = 0;
+
+    for (int i = 0; i < 31; ++i)   // about a second of ticks
+    {
+        const bool before = bar.getBlinkPhase();
+        h.tick();
+        EXPECT_EQ (bar.getBlinkPhase(), (h.clock.now() / 500) % 2 == 0) << h.clock.now();
+        flips += bar.getBlinkPhase() != before ? 1 : 0;
+    }
+
+    EXPECT_GE (flips, 2);
+    EXPECT_EQ (stripRepaints.take(), 0);
+    EXPECT_EQ (barRepaints.take(), flips);
+
+    // The title click has no glass panel to close and opens nothing yet: it must not fail.
+    bar.mouseDown (tembra::test::mouseEventAt (bar, { 100.0f, 14.0f }));
+
+    // A dial drag still open when the window closes ends its gesture.
+    strip.mouseDown (tembra::test::mouseEventAt (strip, { 906.0f, 24.0f }));
+    strip.mouseDrag (tembra::test::mouseEventAt (strip, { 916.0f, 24.0f }, juce::ModifierKeys::leftButtonModifier, true));
+    EXPECT_EQ (h.get ("breathe"), 8.0f);
+    EXPECT_EQ (h.host->openGestures(), 1);
+    h.closeEditor();
+    EXPECT_EQ (h.host->openGestures(), 0);
 }
 
 TEST (Editor, TooltipWindowOnlyWhenTooltipsAreOn)
