@@ -343,7 +343,7 @@ TEST_F (UpdateCheck, HostileRepliesAndAddressesFailInTimeOnASmallStack)
     struct Case { const char* name; juce::String reply; };
 
     const Case cases[] = {
-        { "200 KB of [ before the signature is looked at", tembra::test::openBrackets (200000) },
+        { "300,000 opening brackets, read before the signature is looked at", tembra::test::openBrackets (300000) },
         { "deep objects", juce::String::repeatedString ("{\"a\": ", 100000) },
         { "a signature of 100,000 hex digits", giantSig },
         { "a signature longer than the modulus, leading zeros", paddedSig },
