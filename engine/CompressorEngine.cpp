@@ -1,5 +1,6 @@
 #include "engine/CompressorEngine.h"
 #include "engine/ParameterLayout.h"
+#include "engine/SampleGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,21 @@ namespace tembra
         {
             values[(size_t) i] = parameters.getRawParameterValue (ids[i]);
             jassert (values[(size_t) i] != nullptr);
+
+            auto* parameter = parameters.getParameter (ids[i]);
+            lastFiniteValues[(size_t) i] = parameter->convertFrom0to1 (parameter->getDefaultValue());
         }
+    }
+
+    float CompressorEngine::rawValue (int index) noexcept
+    {
+        const float v = values[(size_t) index]->load (std::memory_order_relaxed);
+        auto& last = lastFiniteValues[(size_t) index];
+
+        if (std::isfinite (v))
+            last = v;
+
+        return last;
     }
 
     void CompressorEngine::prepare (double newSampleRate, int maximumBlockSize)
@@ -70,8 +85,11 @@ namespace tembra
         if (sidechainScratch.getNumChannels() != 2 || sidechainScratch.getNumSamples() != maximumBlockSize)
             sidechainScratch.setSize (2, maximumBlockSize);
 
+        safeSidechain.setSize (2, maximumBlockSize);
+        safeSidechainCapacity = maximumBlockSize;
+
         activeOversampling = -1;
-        setOversampling (std::clamp (roundedIndex (values[oversamplingParam]->load (std::memory_order_relaxed)), 0, 4));
+        setOversampling (std::clamp (roundedIndex (rawValue (oversamplingParam)), 0, 4));
     }
 
     void CompressorEngine::setOversampling (int index) noexcept
@@ -89,16 +107,35 @@ namespace tembra
             unit.setSampleRate (oversampledRate);
 
         smoothingCoefficient = 1.0f - std::exp (-1.0f / (0.01f * oversampledRate));
-        autoGainCoefficient = std::exp (-1.0f / (0.3f * oversampledRate));
-        levelMatchCoefficient = std::exp (-1.0f / oversampledRate);
+        const double rate = (double) (1 << index) * sampleRate;
+        autoGainCoefficient = std::exp (-1.0 / (0.3 * rate));
+        levelMatchCoefficient = std::exp (-1.0 / rate);
 
         for (auto& unit : units)
             unit.reset();
 
         snapSmoothedValues();
-        autoGainDb = 0.0f;
-        inputPower = outputPower = 1.0e-6f;
+        autoGainDb = 0.0;
+        inputPower = outputPower = 1.0e-6;
         reinitPending = true;
+    }
+
+    void CompressorEngine::reset() noexcept
+    {
+        for (auto& meter : meterGainReduction)
+            meter.store (0.0f, std::memory_order_relaxed);
+
+        if (activeOversampling < 0)
+            return;
+
+        // Units as a new engine has them (a new prepare would keep their ramps), then the factor
+        // in use switched to afresh, as prepare does.
+        for (auto& unit : units)
+            unit = CompressorUnit();
+
+        const int index = activeOversampling;
+        activeOversampling = -1;
+        setOversampling (index);
     }
 
     void CompressorEngine::snapSmoothedValues() noexcept
@@ -113,7 +150,7 @@ namespace tembra
     {
         s = EngineSettings();
 
-        const auto raw = [this] (int index) { return values[(size_t) index]->load (std::memory_order_relaxed); };
+        const auto raw = [this] (int index) { return rawValue (index); };
         const auto on = [&raw] (int index) { return raw (index) > 0.5f; };
 
         for (int row = 0; row < 2; ++row)
@@ -205,7 +242,9 @@ namespace tembra
         if (main.getNumChannels() < 2 || numSamples <= 0)
             return;
 
-        setOversampling (std::clamp (roundedIndex (values[oversamplingParam]->load (std::memory_order_relaxed)), 0, 4));
+        sidechain = guardInputs (main, sidechain);
+
+        setOversampling (std::clamp (roundedIndex (rawValue (oversamplingParam)), 0, 4));
 
         EngineSettings next;
         readSettings (next);
@@ -276,6 +315,41 @@ namespace tembra
         }
     }
 
+    const juce::AudioBuffer<float>* CompressorEngine::guardInputs (juce::AudioBuffer<float>& main,
+                                                                   const juce::AudioBuffer<float>* sidechain) noexcept
+    {
+        const int numSamples = main.getNumSamples();
+
+        for (int c = 0; c < 2; ++c)
+            if (! isSignal (main.getReadPointer (c), numSamples))
+                silenceNonSignal (main.getWritePointer (c), numSamples);
+
+        if (sidechain == nullptr)
+            return nullptr;
+
+        const int channels = std::min (2, sidechain->getNumChannels());
+        bool signal = true;
+
+        for (int c = 0; c < channels; ++c)
+            signal = signal && isSignal (sidechain->getReadPointer (c), numSamples);
+
+        if (signal)
+            return sidechain;
+
+        if (numSamples > safeSidechainCapacity)   // longer than prepared for: key from the main input
+            return nullptr;
+
+        safeSidechain.setSize (channels, numSamples, false, false, true);   // within its storage: no allocation
+
+        for (int c = 0; c < channels; ++c)
+        {
+            safeSidechain.copyFrom (c, 0, *sidechain, c, 0, numSamples);
+            silenceNonSignal (safeSidechain.getWritePointer (c), numSamples);
+        }
+
+        return &safeSidechain;
+    }
+
     struct CompressorEngine::OutputStage
     {
         explicit OutputStage (const CompressorEngine& e) noexcept
@@ -314,12 +388,13 @@ namespace tembra
                 a = sum;
             }
 
+            // Decaying, the auto gain ends at 0 where its gain has long been 1 in single precision.
             if (autoGain)
                 autoGainDb = (autoGainDb - autoGainTarget) * autoGainCoefficient + autoGainTarget;
             else
-                autoGainDb = autoGainDb * autoGainCoefficient;
+                autoGainDb = std::abs (autoGainDb) < 1.0e-7 ? 0.0 : autoGainDb * autoGainCoefficient;
 
-            const float g = autoGainDb == 0.0f ? 1.0f : std::exp (autoGainDb * nepersPerDb);
+            const float g = autoGainDb == 0.0 ? 1.0f : std::exp ((float) autoGainDb * nepersPerDb);
 
             bypass += (bypassTarget - bypass) * c;
             mix += (mixTarget - mix) * c;
@@ -341,7 +416,7 @@ namespace tembra
             }
 
             // The loudness ratio only matters while the bypass is (fading) in.
-            const float r = bypass == 0.0f ? 1.0f : std::clamp (std::sqrt ((outputPower + 1.0e-9f) / (inputPower + 1.0e-9f)), 0.0631f, 15.85f);
+            const float r = bypass == 0.0f ? 1.0f : (float) std::clamp (std::sqrt ((outputPower + 1.0e-9) / (inputPower + 1.0e-9)), 0.0631, 15.85);
 
             left = power * (bypass * L * r + (1.0f - bypass) * oL) + (1.0f - power) * L;
             right = power * (bypass * R * r + (1.0f - bypass) * oR) + (1.0f - power) * R;
@@ -351,10 +426,12 @@ namespace tembra
         bool settled (float value, float target) const noexcept { return value + (target - value) * c == value; }
 
         const float mixTarget, outputTarget, bypassTarget, powerTarget;
-        const float c, autoGainCoefficient, levelMatchCoefficient;
+        const float c;
+        const double autoGainCoefficient, levelMatchCoefficient;
         const int listen;
         const bool midSide, autoGain;
-        float mix, outputGain, bypass, power, autoGainDb, inputPower, outputPower;
+        float mix, outputGain, bypass, power;
+        double autoGainDb, inputPower, outputPower;
     };
 
     void CompressorEngine::runSampleLoop (CompressorUnit& unit1, CompressorUnit& unit2, float* main0, float* main1,
@@ -556,7 +633,7 @@ namespace tembra
         // go four at a time.
         if (stage.settled (stage.bypass, stage.bypassTarget) && stage.settled (stage.mix, stage.mixTarget)
             && stage.settled (stage.power, stage.powerTarget) && stage.settled (stage.outputGain, stage.outputTarget)
-            && ! stage.autoGain && stage.autoGainDb == 0.0f && stage.bypassTarget < 0.5f && stage.bypass == 0.0f)
+            && ! stage.autoGain && stage.autoGainDb == 0.0 && stage.bypassTarget < 0.5f && stage.bypass == 0.0f)
         {
            #if TEMBRA_ENGINE_SSE2
             const __m128 wet = _mm_set1_ps (stage.listen == 0 ? stage.mix : 1.0f);
@@ -565,8 +642,8 @@ namespace tembra
             const __m128 bypass = _mm_set1_ps (stage.bypass), through = _mm_set1_ps (1.0f - stage.bypass);
             const __m128 power = _mm_set1_ps (stage.power), unpowered = _mm_set1_ps (1.0f - stage.power);
             const __m128 half = _mm_set1_ps (0.5f);
-            const float lmc = stage.levelMatchCoefficient;
-            float inP = stage.inputPower, outP = stage.outputPower;
+            const double lmc = stage.levelMatchCoefficient;
+            double inP = stage.inputPower, outP = stage.outputPower;
             alignas (16) float pi[4], po[4];
 
             for (; j + 4 <= n; j += 4)

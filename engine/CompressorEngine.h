@@ -27,6 +27,12 @@ namespace tembra
         void process (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) noexcept;
 
         void setOversampling (int index) noexcept;
+
+        /** Clears every running state (oversamplers, units, smoothers, auto gain, the level
+            match and the meters) as a new prepare would, without allocating. Audio thread, or
+            any thread while not processing. */
+        void reset() noexcept;
+
         void readSettings (EngineSettings& into) noexcept;
 
         /** Writer side of the second unit's mailbox (any non-audio thread). */
@@ -49,6 +55,12 @@ namespace tembra
         std::array<std::atomic<float>, 2> meterGainReduction {};
 
     private:
+        /** Takes every sample that is not signal (see isSignal) on the main channels 0 and 1 and the
+            sidechain's first two channels as 0, so that it reaches none of the engine's state.
+            The main buffer is mended in place; a sidechain that needs mending is copied into
+            safeSidechain first, and the sidechain to use is returned. */
+        const juce::AudioBuffer<float>* guardInputs (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) noexcept;
+
         void runSampleLoop (CompressorUnit& unit1, CompressorUnit& unit2, float* main0, float* main1,
                             const float* key0, const float* key1, int numSamples) noexcept;
         void runBlockLoop (CompressorUnit& unit1, CompressorUnit& unit2, float* main0, float* main1,
@@ -70,23 +82,32 @@ namespace tembra
             dualUnitParam, unitLinkParam, numParameters
         };
 
+        /** A parameter's raw value. A value that is not a finite number (a host may automate a NaN)
+            leaves the last finite one in force, so it reaches no state of the engine. */
+        float rawValue (int index) noexcept;
+
         juce::AudioProcessorValueTreeState& parameters;
         std::array<std::atomic<float>*, numParameters> values {};
+        std::array<float, numParameters> lastFiniteValues {};
 
         std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingFactors> mainOversamplers;
         std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingFactors> sidechainOversamplers;
         juce::AudioBuffer<float> sidechainScratch;
+        juce::AudioBuffer<float> safeSidechain;   // storage for 2 channels x the prepared block size
+        int safeSidechainCapacity = 0;
 
         std::array<CompressorUnit, 2> units;
         EngineSettings settings;
 
         float oversampledRate = 48000.0f;
         float smoothingCoefficient = 0.001f;
-        float autoGainCoefficient = 0.99f;
-        float levelMatchCoefficient = 0.999f;
+        // The auto gain and the level-match averages follow over 0.3 and 1 s: in single precision
+        // their coefficients and states round too coarsely at 16 times a high host rate.
+        double autoGainCoefficient = 0.99;
+        double levelMatchCoefficient = 0.999;
         float mixSmoothed = 1.0f, outputGainSmoothed = 1.0f, bypassSmoothed = 0.0f, powerSmoothed = 1.0f;
-        float autoGainDb = 0.0f;
-        float inputPower = 1.0e-6f, outputPower = 1.0e-6f;
+        double autoGainDb = 0.0;
+        double inputPower = 1.0e-6, outputPower = 1.0e-6;
         bool reinitPending = true;
 
         RowSettings pendingUnit2Rows[2];

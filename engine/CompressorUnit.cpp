@@ -28,9 +28,9 @@ namespace tembra
         constexpr float releaseSeconds[] { 0.1f, 0.3f, 0.6f, 0.9f, 1.2f };
         constexpr float characterAmounts[] { 0.0f, 0.35f, 0.6f, 1.0f };
 
-        inline float onePoleCoefficient (float seconds, float rate) noexcept
+        inline double onePoleCoefficient (float seconds, float rate) noexcept
         {
-            return seconds > 0.0f ? std::exp (-1.0f / (seconds * rate)) : 0.0f;
+            return seconds > 0.0f ? std::exp (-1.0 / ((double) seconds * (double) rate)) : 0.0;
         }
 
     }
@@ -92,8 +92,8 @@ namespace tembra
             for (auto& bank : strip.characterBanks)
                 bank.clearState();
 
-            strip.envelope = 0.0f;
-            strip.autoEnvelope = 0.0f;
+            strip.envelope = 0.0;
+            strip.autoEnvelope = 0.0;
             strip.gainReduction = 0.0f;
             strip.driveLowpass = 0.0f;
             strip.crestPeak = 0.0f;
@@ -204,8 +204,9 @@ namespace tembra
 // system in. The stages that call ln or exp do so in loops of their own, so the others keep their
 // state in registers. Scratch arrays hold two floats per frame (strip 0, strip 1): the recursive
 // stages run both strips in the low lanes of an SSE2 vector, the others two frames per vector.
-// Every value comes from the same single (for the low cuts double) precision operations in the
-// same order as in processSample, with no fused multiply-adds, so the results are the same numbers.
+// Every value comes from the same single (for the envelopes and the filter sections double)
+// precision operations in the same order as in processSample, with no fused multiply-adds, so the
+// results are the same numbers.
 namespace tembra
 {
 #if TEMBRA_UNIT_SSE2
@@ -227,11 +228,6 @@ namespace tembra
         inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
         inline Vec select (Vec mask, Vec a, Vec b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
         inline Vec absolute (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
-        inline Vec lanesMask (bool strip0, bool strip1) noexcept
-        {
-            const int m0 = strip0 ? -1 : 0, m1 = strip1 ? -1 : 0;
-            return _mm_castsi128_ps (_mm_setr_epi32 (m0, m1, m0, m1));
-        }
 
         /** a where the mask is set, else b, with a ^ b given: two operations instead of three. */
         inline Vec choose (Vec mask, Vec aXorB, Vec b) noexcept { return _mm_xor_ps (b, _mm_and_ps (mask, aXorB)); }
@@ -241,66 +237,38 @@ namespace tembra
         inline Vec stdMin (Vec a, Vec b) noexcept { return _mm_min_ps (b, a); }
         inline Vec stdClamp (Vec v, Vec lo, Vec hi) noexcept { return _mm_min_ps (hi, _mm_max_ps (lo, v)); }
 
-        /** The biquads of both strips, coefficients and state in lanes 0 and 1. */
-        struct BiquadLanes
-        {
-            Vec b0, b1, b2, a1, a2, z1, z2;
+        // Double lanes, strip 0 in the low and strip 1 in the high one.
+        inline VecD lanesD (double strip0, double strip1) noexcept { return _mm_setr_pd (strip0, strip1); }
+        inline VecD chooseD (VecD mask, VecD aXorB, VecD b) noexcept { return _mm_xor_pd (b, _mm_and_pd (mask, aXorB)); }
+        inline VecD selectD (VecD mask, VecD a, VecD b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
+        inline VecD lanesMaskD (bool strip0, bool strip1) noexcept { return _mm_castsi128_pd (_mm_set_epi64x (strip1 ? -1 : 0, strip0 ? -1 : 0)); }
 
-            BiquadLanes (const Biquad& s0, const Biquad& s1) noexcept
-                : b0 (lanes (s0.b0, s1.b0)), b1 (lanes (s0.b1, s1.b1)), b2 (lanes (s0.b2, s1.b2)),
-                  a1 (lanes (s0.a1, s1.a1)), a2 (lanes (s0.a2, s1.a2)),
-                  z1 (_mm_setr_ps (s0.z1, s1.z1, 0.0f, 0.0f)), z2 (_mm_setr_ps (s0.z2, s1.z2, 0.0f, 0.0f))
-            {
-            }
-
-            void storeState (Biquad& s0, Biquad& s1) const noexcept
-            {
-                s0.z1 = lane0 (z1); s1.z1 = lane1 (z1);
-                s0.z2 = lane0 (z2); s1.z2 = lane1 (z2);
-            }
-
-            inline Vec process (Vec x) noexcept
-            {
-                const Vec y = add (mul (b0, x), z1);
-                z1 = add (sub (mul (b1, x), mul (a1, y)), z2);
-                z2 = sub (mul (b2, x), mul (a2, y));
-                return y;
-            }
-        };
-
-        /** The double-precision sections of both strips. */
-        struct PreciseLanes
+        /** The sections of both strips, coefficients and state in the two lanes of a double vector. */
+        struct SectionLanes
         {
             VecD b0, b1, b2, a1, a2, z1, z2;
 
-            PreciseLanes (const PreciseBiquad& s0, const PreciseBiquad& s1) noexcept
+            SectionLanes (const Biquad& s0, const Biquad& s1) noexcept
                 : b0 (_mm_setr_pd (s0.b0, s1.b0)), b1 (_mm_setr_pd (s0.b1, s1.b1)), b2 (_mm_setr_pd (s0.b2, s1.b2)),
                   a1 (_mm_setr_pd (s0.a1, s1.a1)), a2 (_mm_setr_pd (s0.a2, s1.a2)), z1 (_mm_setr_pd (s0.z1, s1.z1)),
                   z2 (_mm_setr_pd (s0.z2, s1.z2))
             {
             }
 
-            void storeState (PreciseBiquad& s0, PreciseBiquad& s1) const noexcept
+            void storeState (Biquad& s0, Biquad& s1) const noexcept
             {
                 _mm_storel_pd (&s0.z1, z1); _mm_storeh_pd (&s1.z1, z1);
                 _mm_storel_pd (&s0.z2, z2); _mm_storeh_pd (&s1.z2, z2);
             }
 
-            inline Vec process (Vec input) noexcept
+            inline VecD process (VecD x) noexcept
             {
-                const VecD x = _mm_cvtps_pd (input);
                 const VecD y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
                 z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2);
                 z2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
-                return _mm_cvtpd_ps (y);
+                return y;
             }
         };
-
-        /** A section that passes its input unchanged and keeps a zero state while it does. */
-        bool isIdle (const Biquad& s) noexcept
-        {
-            return s.b0 == 1.0f && s.b1 == s.a1 && s.b2 == s.a2 && s.z1 == 0.0f && s.z2 == 0.0f;
-        }
 
         /** The values of two ramps after each of n steps, as frames. */
         void rampFrames (LinearRamp& r0, LinearRamp& r1, float* frames, int n) noexcept
@@ -362,17 +330,16 @@ namespace tembra
         }
 
         // Bank layouts the block form runs with their state in registers.
-        enum BankLayout { bankEmpty, bankShelfLowCut, bankPeakLowCutTop, bankThreeSections, bankOther };
+        enum BankLayout { bankEmpty, bankTwoSections, bankThreeSections, bankOther };
 
         int bankLayout (const CharacterFilterBank& b0, const CharacterFilterBank& b1) noexcept
         {
-            if (b0.count != b1.count || b0.lowCutStage != b1.lowCutStage)
+            if (b0.count != b1.count)
                 return bankOther;
 
             if (b0.count == 0) return bankEmpty;
-            if (b0.count == 2 && b0.lowCutStage == 1) return bankShelfLowCut;
-            if (b0.count == 3 && b0.lowCutStage == 1) return bankPeakLowCutTop;
-            if (b0.count == 3 && b0.lowCutStage < 0) return bankThreeSections;
+            if (b0.count == 2) return bankTwoSections;
+            if (b0.count == 3) return bankThreeSections;
             return bankOther;
         }
     }
@@ -642,34 +609,35 @@ namespace tembra
 
         // The envelope, the automatic release's second stage and the drive low-pass.
         {
-            Vec envelope = _mm_setr_ps (s0.envelope, s1.envelope, 0.0f, 0.0f);
-            Vec autoEnvelope = _mm_setr_ps (s0.autoEnvelope, s1.autoEnvelope, 0.0f, 0.0f);
+            VecD envelope = lanesD (s0.envelope, s1.envelope);
+            VecD autoEnvelope = lanesD (s0.autoEnvelope, s1.autoEnvelope);
             Vec lowpass = _mm_setr_ps (s0.driveLowpass, s1.driveLowpass, 0.0f, 0.0f);
             Vec gr = _mm_setr_ps (s0.gainReduction, s1.gainReduction, 0.0f, 0.0f);
-            const Vec release = lanes (s0.releaseCoefficient, s1.releaseCoefficient);
-            const Vec slow = lanes (s0.autoSlowCoefficient, s1.autoSlowCoefficient);
-            const Vec attackXorRelease = _mm_xor_ps (lanes (s0.attackCoefficient, s1.attackCoefficient), release);
-            const Vec fastXorSlow = _mm_xor_ps (lanes (s0.autoFastCoefficient, s1.autoFastCoefficient), slow);
-            const Vec autoRelease = lanesMask (s0.autoRelease, s1.autoRelease);
+            const VecD release = lanesD (s0.releaseCoefficient, s1.releaseCoefficient);
+            const VecD slow = lanesD (s0.autoSlowCoefficient, s1.autoSlowCoefficient);
+            const VecD attackXorRelease = _mm_xor_pd (lanesD (s0.attackCoefficient, s1.attackCoefficient), release);
+            const VecD fastXorSlow = _mm_xor_pd (lanesD (s0.autoFastCoefficient, s1.autoFastCoefficient), slow);
+            const VecD autoRelease = lanesMaskD (s0.autoRelease, s1.autoRelease);
             const Vec lowpassCoefficient = splat (envelopeLowpassCoefficient);
             const bool allAuto = s0.autoRelease && s1.autoRelease;
 
             for (int j = 0; j < n; ++j)
             {
-                const Vec g = loadFrame (sc.target + 2 * j);
-                envelope = add (mul (sub (envelope, g), choose (_mm_cmpgt_ps (g, envelope), attackXorRelease, release)), g);
-                const Vec follower = add (mul (sub (autoEnvelope, envelope), choose (_mm_cmpgt_ps (envelope, autoEnvelope), fastXorSlow, slow)),
-                                          envelope);
+                const VecD g = _mm_cvtps_pd (loadFrame (sc.target + 2 * j));
+                envelope = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (envelope, g), chooseD (_mm_cmpgt_pd (g, envelope), attackXorRelease, release)), g);
+                const VecD follower = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (autoEnvelope, envelope),
+                                                              chooseD (_mm_cmpgt_pd (envelope, autoEnvelope), fastXorSlow, slow)),
+                                                  envelope);
 
                 if (allAuto)
                 {
                     autoEnvelope = follower;
-                    gr = _mm_max_ps (autoEnvelope, envelope);   // autoEnvelope > envelope ? autoEnvelope : envelope
+                    gr = _mm_cvtpd_ps (_mm_max_pd (autoEnvelope, envelope));   // autoEnvelope > envelope ? autoEnvelope : envelope
                 }
                 else
                 {
-                    autoEnvelope = select (autoRelease, follower, autoEnvelope);
-                    gr = select (autoRelease, _mm_max_ps (autoEnvelope, envelope), envelope);
+                    autoEnvelope = selectD (autoRelease, follower, autoEnvelope);
+                    gr = _mm_cvtpd_ps (selectD (autoRelease, _mm_max_pd (autoEnvelope, envelope), envelope));
                 }
 
                 storeFrame (sc.reduction + 2 * j, gr);
@@ -679,8 +647,8 @@ namespace tembra
                 storeFrame (sc.lowpass + 2 * j, lowpass);
             }
 
-            s0.envelope = lane0 (envelope); s1.envelope = lane1 (envelope);
-            s0.autoEnvelope = lane0 (autoEnvelope); s1.autoEnvelope = lane1 (autoEnvelope);
+            _mm_storel_pd (&s0.envelope, envelope); _mm_storeh_pd (&s1.envelope, envelope);
+            _mm_storel_pd (&s0.autoEnvelope, autoEnvelope); _mm_storeh_pd (&s1.autoEnvelope, autoEnvelope);
             s0.gainReduction = lane0 (gr); s1.gainReduction = lane1 (gr);
             s0.driveLowpass = lane0 (lowpass); s1.driveLowpass = lane1 (lowpass);
         }
@@ -764,16 +732,14 @@ namespace tembra
             const int layout = bankLayout (strips[0].characterBanks[(size_t) activeBank], strips[1].characterBanks[(size_t) activeBank]);
 
             // A 0 dB shelf with a zero state passes its input and stays at rest: it is left out.
-            const bool shelf = ! (isIdle (strips[0].modelShelf) && isIdle (strips[1].modelShelf));
+            const bool shelf = ! (strips[0].modelShelf.isIdle() && strips[1].modelShelf.isIdle());
 
             switch (layout * 2 + (shelf ? 1 : 0))
             {
                 case bankEmpty * 2:                 filterFrames<bankEmpty, false> (first, n); break;
                 case bankEmpty * 2 + 1:             filterFrames<bankEmpty, true> (first, n); break;
-                case bankShelfLowCut * 2:           filterFrames<bankShelfLowCut, false> (first, n); break;
-                case bankShelfLowCut * 2 + 1:       filterFrames<bankShelfLowCut, true> (first, n); break;
-                case bankPeakLowCutTop * 2:         filterFrames<bankPeakLowCutTop, false> (first, n); break;
-                case bankPeakLowCutTop * 2 + 1:     filterFrames<bankPeakLowCutTop, true> (first, n); break;
+                case bankTwoSections * 2:           filterFrames<bankTwoSections, false> (first, n); break;
+                case bankTwoSections * 2 + 1:       filterFrames<bankTwoSections, true> (first, n); break;
                 case bankThreeSections * 2:         filterFrames<bankThreeSections, false> (first, n); break;
                 case bankThreeSections * 2 + 1:     filterFrames<bankThreeSections, true> (first, n); break;
                 default:
@@ -819,31 +785,26 @@ namespace tembra
         auto& bank1 = s1.characterBanks[(size_t) activeBank];
         float* const frames = scratch.shaped;
 
-        PreciseLanes dcBlock (s0.dcBlock, s1.dcBlock);
-        BiquadLanes shelf (s0.modelShelf, s1.modelShelf);
-        // The bank's sections: the first a float section, the second the double low cut or a float
-        // section, the third a float section.
-        BiquadLanes stageA (bank0.stages[0], bank1.stages[0]);
-        BiquadLanes stageB (bank0.stages[1], bank1.stages[1]);
-        BiquadLanes stageC (bank0.stages[2], bank1.stages[2]);
-        PreciseLanes lowCut (bank0.lowCut, bank1.lowCut);
+        SectionLanes dcBlock (s0.dcBlock, s1.dcBlock);
+        SectionLanes shelf (s0.modelShelf, s1.modelShelf);
+        SectionLanes stageA (bank0.stages[0], bank1.stages[0]);
+        SectionLanes stageB (bank0.stages[1], bank1.stages[1]);
+        SectionLanes stageC (bank0.stages[2], bank1.stages[2]);
         const Vec trim = lanes (bank0.trim, bank1.trim);
 
         for (int j = first; j < end; ++j)
         {
-            Vec f = dcBlock.process (loadFrame (frames + 2 * j));
+            VecD f = dcBlock.process (_mm_cvtps_pd (loadFrame (frames + 2 * j)));
 
             if constexpr (withShelf)
                 f = shelf.process (f);
 
-            if constexpr (layout == bankShelfLowCut)
-                f = lowCut.process (stageA.process (f));
-            else if constexpr (layout == bankPeakLowCutTop)
-                f = stageC.process (lowCut.process (stageA.process (f)));
+            if constexpr (layout == bankTwoSections)
+                f = stageB.process (stageA.process (f));
             else if constexpr (layout == bankThreeSections)
                 f = stageC.process (stageB.process (stageA.process (f)));
 
-            storeFrame (frames + 2 * j, mul (f, trim));
+            storeFrame (frames + 2 * j, mul (_mm_cvtpd_ps (f), trim));
         }
 
         dcBlock.storeState (s0.dcBlock, s1.dcBlock);
@@ -852,15 +813,12 @@ namespace tembra
             shelf.storeState (s0.modelShelf, s1.modelShelf);
 
         if constexpr (layout != bankEmpty)
+        {
             stageA.storeState (bank0.stages[0], bank1.stages[0]);
-
-        if constexpr (layout == bankShelfLowCut || layout == bankPeakLowCutTop)
-            lowCut.storeState (bank0.lowCut, bank1.lowCut);
+            stageB.storeState (bank0.stages[1], bank1.stages[1]);
+        }
 
         if constexpr (layout == bankThreeSections)
-            stageB.storeState (bank0.stages[1], bank1.stages[1]);
-
-        if constexpr (layout == bankPeakLowCutTop || layout == bankThreeSections)
             stageC.storeState (bank0.stages[2], bank1.stages[2]);
     }
 #endif

@@ -74,17 +74,20 @@ namespace tembra
     {
         LinearRamp thresholdRamp, makeupRamp, systemRamp;
         Biquad sidechainFilter;
-        PreciseBiquad dcBlock;
+        Biquad dcBlock;
         Biquad modelShelf;
         std::array<CharacterFilterBank, 2> characterBanks;
-        float envelope = 0.0f;
-        float autoEnvelope = 0.0f;
+        // The envelopes release over up to 1.5 s: at 16 x 192 kHz a step takes them less than a
+        // millionth of the way to their target, which single precision rounds away (they stalled
+        // up to 2 dB short). Their coefficients and states are double.
+        double envelope = 0.0;
+        double autoEnvelope = 0.0;
         float gainReduction = 0.0f;
         float driveLowpass = 0.0f;
         float crestPeak = 0.0f;
         float crestMeanSquare = 0.0f;
-        float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
-        float autoFastCoefficient = 0.0f, autoSlowCoefficient = 0.0f;
+        double attackCoefficient = 0.0, releaseCoefficient = 0.0;
+        double autoFastCoefficient = 0.0, autoSlowCoefficient = 0.0;
         float modelKnee = 0.0f;
         float thresholdOffset = 0.0f;
         float secondHarmonic = 0.0f, thirdHarmonic = 0.0f;
@@ -299,7 +302,7 @@ namespace tembra
             else
                 strip.envelope = (strip.envelope - g) * strip.releaseCoefficient + g;
 
-            float gr = strip.envelope;
+            double reduction = strip.envelope;
 
             if (strip.autoRelease)
             {
@@ -308,9 +311,10 @@ namespace tembra
                 else
                     strip.autoEnvelope = (strip.autoEnvelope - strip.envelope) * strip.autoSlowCoefficient + strip.envelope;
 
-                gr = strip.autoEnvelope > strip.envelope ? strip.autoEnvelope : strip.envelope;
+                reduction = strip.autoEnvelope > strip.envelope ? strip.autoEnvelope : strip.envelope;
             }
 
+            const float gr = static_cast<float> (reduction);
             strip.gainReduction = gr;
 
             strip.makeupRamp.step();
@@ -361,9 +365,10 @@ namespace tembra
         return (1.0f - s) * x + s * f;
     }
 
-    inline float CompressorUnit::filterSample (ChannelStrip& strip, float f) noexcept
+    inline float CompressorUnit::filterSample (ChannelStrip& strip, float input) noexcept
     {
-        f = strip.dcBlock.process (f);
+        // The sections pass the signal on in double; the bank's output returns to float.
+        double f = strip.dcBlock.process (static_cast<double> (input));
         f = strip.modelShelf.process (f);
 
         auto& active = strip.characterBanks[(size_t) activeBank];
@@ -372,11 +377,11 @@ namespace tembra
         {
             auto& previous = strip.characterBanks[(size_t) (activeBank ^ 1)];
             const float w = (float) crossfadeLeft / (float) crossfadeLength;
-            const float oldOut = previous.process (f) * previous.trim;
-            const float newOut = active.process (f) * active.trim;
+            const float oldOut = static_cast<float> (previous.process (f)) * previous.trim;
+            const float newOut = static_cast<float> (active.process (f)) * active.trim;
             return newOut * (1.0f - w) + oldOut * w;
         }
 
-        return active.process (f) * active.trim;
+        return static_cast<float> (active.process (f)) * active.trim;
     }
 }

@@ -5,89 +5,81 @@
 
 namespace tembra
 {
-    namespace
+    void designHighPass (Biquad& s, double omega, double q) noexcept
     {
-        // The cookbook high-pass in the precision of its section (T is float or double).
-        template <typename Section, typename T>
-        void highPass (Section& s, T omega, T q) noexcept
-        {
-            const T cs = std::cos (omega), sn = std::sin (omega);
-            const T alpha = sn / (T (2) * q);
-            const T a0 = T (1) + alpha;
-            s.b0 = s.b2 = (T (1) + cs) / T (2) / a0;
-            s.b1 = -(T (1) + cs) / a0;
-            s.a1 = T (-2) * cs / a0;
-            s.a2 = (T (1) - alpha) / a0;
-        }
+        const double cs = std::cos (omega), sn = std::sin (omega);
+        const double alpha = sn / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        s.b0 = s.b2 = (1.0 + cs) / 2.0 / a0;
+        s.b1 = -(1.0 + cs) / a0;
+        s.a1 = -2.0 * cs / a0;
+        s.a2 = (1.0 - alpha) / a0;
     }
 
-    void designHighPass (Biquad& s, float omega, float q) noexcept { highPass (s, omega, q); }
-    void designHighPass (PreciseBiquad& s, double omega, double q) noexcept { highPass (s, omega, q); }
-
-    void designLowPass (Biquad& s, float omega, float q) noexcept
+    void designLowPass (Biquad& s, double omega, double q) noexcept
     {
-        const float cs = std::cos (omega), sn = std::sin (omega);
-        const float alpha = sn / (2.0f * q);
-        const float a0 = 1.0f + alpha;
-        s.b0 = s.b2 = (1.0f - cs) / 2.0f / a0;
-        s.b1 = (1.0f - cs) / a0;
-        s.a1 = -2.0f * cs / a0;
-        s.a2 = (1.0f - alpha) / a0;
+        const double cs = std::cos (omega), sn = std::sin (omega);
+        const double alpha = sn / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        s.b0 = s.b2 = (1.0 - cs) / 2.0 / a0;
+        s.b1 = (1.0 - cs) / a0;
+        s.a1 = -2.0 * cs / a0;
+        s.a2 = (1.0 - alpha) / a0;
     }
 
-    void designPeaking (Biquad& s, float omega, float gainDb, float q) noexcept
+    void designPeaking (Biquad& s, double omega, double gainDb, double q) noexcept
     {
-        const float A = std::pow (10.0f, gainDb / 40.0f);
-        const float cs = std::cos (omega), sn = std::sin (omega);
-        const float alpha = sn / (2.0f * q);
-        const float a0 = 1.0f + alpha / A;
-        s.b0 = (1.0f + alpha * A) / a0;
-        s.b1 = s.a1 = -2.0f * cs / a0;
-        s.b2 = (1.0f - alpha * A) / a0;
-        s.a2 = (1.0f - alpha / A) / a0;
+        const double A = std::pow (10.0, gainDb / 40.0);
+        const double cs = std::cos (omega), sn = std::sin (omega);
+        const double alpha = sn / (2.0 * q);
+        const double a0 = 1.0 + alpha / A;
+        s.b0 = (1.0 + alpha * A) / a0;
+        s.b1 = s.a1 = -2.0 * cs / a0;
+        s.b2 = (1.0 - alpha * A) / a0;
+        s.a2 = (1.0 - alpha / A) / a0;
     }
 
-    void designHighShelf (Biquad& s, float omega, float gainDb, float shelfSlope) noexcept
+    void designHighShelf (Biquad& s, double omega, double gainDb, double shelfSlope) noexcept
     {
-        const float A = std::pow (10.0f, gainDb / 40.0f);
-        const float cs = std::cos (omega), sn = std::sin (omega);
-        const float alpha = sn / 2.0f * std::sqrt ((A + 1.0f / A) * (1.0f / shelfSlope - 1.0f) + 2.0f);
-        const float beta = 2.0f * std::sqrt (A) * alpha;
-        const float a0 = (A + 1.0f) - (A - 1.0f) * cs + beta;
-        s.b0 = A * ((A + 1.0f) + (A - 1.0f) * cs + beta) / a0;
-        s.b1 = -2.0f * A * ((A - 1.0f) + (A + 1.0f) * cs) / a0;
-        s.b2 = A * ((A + 1.0f) + (A - 1.0f) * cs - beta) / a0;
-        s.a1 = 2.0f * ((A - 1.0f) - (A + 1.0f) * cs) / a0;
-        s.a2 = ((A + 1.0f) - (A - 1.0f) * cs - beta) / a0;
+        const double A = std::pow (10.0, gainDb / 40.0);
+        const double cs = std::cos (omega), sn = std::sin (omega);
+        const double alpha = sn / 2.0 * std::sqrt ((A + 1.0 / A) * (1.0 / shelfSlope - 1.0) + 2.0);
+        const double beta = 2.0 * std::sqrt (A) * alpha;
+        const double a0 = (A + 1.0) - (A - 1.0) * cs + beta;
+        s.b0 = A * ((A + 1.0) + (A - 1.0) * cs + beta) / a0;
+        s.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cs) / a0;
+        s.b2 = A * ((A + 1.0) + (A - 1.0) * cs - beta) / a0;
+        s.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cs) / a0;
+        s.a2 = ((A + 1.0) - (A - 1.0) * cs - beta) / a0;
     }
 
-    void designLowShelf (Biquad& s, float omega, float gainDb) noexcept
+    void designLowShelf (Biquad& s, double omega, double gainDb) noexcept
     {
-        const float A = std::pow (10.0f, gainDb / 40.0f);
-        const float cs = std::cos (omega), sn = std::sin (omega);
-        const float alpha = sn * 0.70710677f;
-        const float beta = 2.0f * std::sqrt (A) * alpha;
-        const float a0 = (A + 1.0f) + (A - 1.0f) * cs + beta;
-        s.b0 = A * ((A + 1.0f) - (A - 1.0f) * cs + beta) / a0;
-        s.b1 = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * cs) / a0;
-        s.b2 = A * ((A + 1.0f) - (A - 1.0f) * cs - beta) / a0;
-        s.a1 = -2.0f * ((A - 1.0f) + (A + 1.0f) * cs) / a0;
-        s.a2 = ((A + 1.0f) + (A - 1.0f) * cs - beta) / a0;
+        const double A = std::pow (10.0, gainDb / 40.0);
+        const double cs = std::cos (omega), sn = std::sin (omega);
+        const double alpha = sn * 0.7071067811865476;
+        const double beta = 2.0 * std::sqrt (A) * alpha;
+        const double a0 = (A + 1.0) + (A - 1.0) * cs + beta;
+        s.b0 = A * ((A + 1.0) - (A - 1.0) * cs + beta) / a0;
+        s.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cs) / a0;
+        s.b2 = A * ((A + 1.0) - (A - 1.0) * cs - beta) / a0;
+        s.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cs) / a0;
+        s.a2 = ((A + 1.0) + (A - 1.0) * cs - beta) / a0;
     }
 
     void designKeyHighPass (Biquad& s, float frequency, float sampleRate) noexcept
     {
-        designHighPass (s, angularFrequency (frequency, sampleRate), 0.70710677f);
+        designHighPass (s, angularFrequency (frequency, sampleRate), 0.7071067811865476);
     }
 
-    void designDcBlocker (PreciseBiquad& s, float sampleRate) noexcept
+    void designDcBlocker (Biquad& s, float sampleRate) noexcept
     {
-        designHighPass (s, 2.0 * 3.14159265358979323846 * 10.0 / (double) sampleRate, 0.70710678118654752);
+        designHighPass (s, angularFrequency (10.0, sampleRate), 0.7071067811865476);
     }
 
     void designModelShelf (Biquad& s, float gainDb, float sampleRate) noexcept
     {
-        designLowShelf (s, 1382.3008f / sampleRate, gainDb);
+        designLowShelf (s, angularFrequency (220.0, sampleRate), gainDb);
     }
 
     void CharacterFilterBank::design (int character, float fs) noexcept
@@ -95,38 +87,32 @@ namespace tembra
         for (auto& stage : stages)
             stage.setIdentity();
 
-        lowCut.setIdentity();
-        lowCutStage = -1;
         count = 0;
         trim = 1.0f;
-
-        const auto preciseOmega = [fs] (double frequency) { return 2.0 * 3.14159265358979323846 * frequency / (double) fs; };
 
         switch (character)
         {
             case 1: // Gloss
-                designHighShelf (stages[0], angularFrequency (2892.0f, fs), 1.0f, 0.5f);
-                designHighPass (lowCut, preciseOmega (6.51), 0.5);
-                lowCutStage = 1;
+                designHighShelf (stages[0], angularFrequency (2892.0, fs), 1.0, 0.5);
+                designHighPass (stages[1], angularFrequency (6.51, fs), 0.5);
                 count = 2;
                 trim = std::exp (-0.013815509f);
                 break;
 
             case 2: // Iron
             {
-                designPeaking (stages[0], angularFrequency (70.0f, fs), 1.2f, 0.7f);
-                designHighPass (lowCut, preciseOmega (11.0), 0.6);
-                lowCutStage = 1;
+                designPeaking (stages[0], angularFrequency (70.0, fs), 1.2, 0.7);
+                designHighPass (stages[1], angularFrequency (11.0, fs), 0.6);
 
                 if (fs >= 66000.0f)
                 {
-                    designLowPass (stages[2], 188495.56f / fs, 0.6f);
+                    designLowPass (stages[2], angularFrequency (30000.0, fs), 0.6);
                 }
                 else
                 {
                     const float d = std::clamp ((fs - 44100.0f) / 3900.0f, 0.0f, 1.0f);
                     const float f = std::min (0.45f * fs, 16617.0f + 1671.0f * d);
-                    designHighShelf (stages[2], angularFrequency (f, fs), -1.239f - 0.376f * d, 0.4f);
+                    designHighShelf (stages[2], angularFrequency (f, fs), -1.239f - 0.376f * d, 0.4);
                 }
 
                 count = 3;
@@ -135,9 +121,9 @@ namespace tembra
             }
 
             case 3: // Heat
-                designPeaking (stages[0], angularFrequency (220.0f, fs), 0.8f, 0.8f);
-                designPeaking (stages[1], angularFrequency (1800.0f, fs), 0.45f, 0.9f);
-                designHighShelf (stages[2], angularFrequency (std::min (0.4f * fs, 11000.0f), fs), -1.5f, 0.6f);
+                designPeaking (stages[0], angularFrequency (220.0, fs), 0.8, 0.8);
+                designPeaking (stages[1], angularFrequency (1800.0, fs), 0.45, 0.9);
+                designHighShelf (stages[2], angularFrequency (std::min (0.4f * fs, 11000.0f), fs), -1.5, 0.6);
                 count = 3;
                 trim = std::exp (-0.013815509f);
                 break;
@@ -151,7 +137,5 @@ namespace tembra
     {
         for (auto& stage : stages)
             stage.clearState();
-
-        lowCut.clearState();
     }
 }

@@ -5,71 +5,58 @@
 
 namespace tembra
 {
-    /** A second-order section in transposed direct form II, single precision. The coefficients
-        are already divided by a0. The default section is the identity. */
+    /** A second-order section in transposed direct form II with double-precision coefficients and
+        state; the coefficients are already divided by a0. The default section is the identity.
+        The units run their sections at up to 16 times the host rate, where a 10 Hz high-pass or a
+        70 Hz peak has its poles within 1e-5 of the unit circle: single precision rounds them
+        there into other filters or past the circle. The signal between sections may stay in
+        double (the chain of a unit) or come and go in float (the key high-pass). */
     struct Biquad
     {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float z1 = 0.0f, z2 = 0.0f;
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double z1 = 0.0, z2 = 0.0;
 
-        inline float process (float x) noexcept
+        inline double process (double x) noexcept
         {
-            const float y = b0 * x + z1;
+            const double y = b0 * x + z1;
             z1 = b1 * x - a1 * y + z2;
             z2 = b2 * x - a2 * y;
             return y;
         }
 
-        void clearState() noexcept { z1 = z2 = 0.0f; }
-        void setIdentity() noexcept { *this = Biquad(); }
-    };
-
-    /** The same section with double-precision coefficients and state. Used for the very low
-        high-passes (DC blocker, the character banks' low cuts): at high oversampled rates their
-        poles sit so close to the unit circle that single precision rounds them onto or past it. */
-    struct PreciseBiquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double z1 = 0.0, z2 = 0.0;
-
-        inline float process (float input) noexcept
-        {
-            const double x = input;
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return static_cast<float> (y);
-        }
+        inline float process (float x) noexcept { return static_cast<float> (process (static_cast<double> (x))); }
 
         void clearState() noexcept { z1 = z2 = 0.0; }
-        void setIdentity() noexcept { *this = PreciseBiquad(); }
+        void setIdentity() noexcept { *this = Biquad(); }
+
+        /** True when the section passes its input unchanged and keeps a zero state while it does
+            (a 0 dB shelf or peak at rest). */
+        bool isIdle() const noexcept { return b0 == 1.0 && b1 == a1 && b2 == a2 && z1 == 0.0 && z2 == 0.0; }
     };
 
-    // Audio EQ Cookbook designs. omega is the normalised angular frequency 2 pi f / fs; the
-    // callers compute it with the constants of their section.
-    void designHighPass (Biquad&, float omega, float q) noexcept;
-    void designLowPass (Biquad&, float omega, float q) noexcept;
-    void designPeaking (Biquad&, float omega, float gainDb, float q) noexcept;
-    void designHighShelf (Biquad&, float omega, float gainDb, float shelfSlope) noexcept;
-    void designLowShelf (Biquad&, float omega, float gainDb) noexcept;   // shelf slope 1
-    void designHighPass (PreciseBiquad&, double omega, double q) noexcept;
+    // Audio EQ Cookbook designs. omega is the normalised angular frequency 2 pi f / fs.
+    void designHighPass (Biquad&, double omega, double q) noexcept;
+    void designLowPass (Biquad&, double omega, double q) noexcept;
+    void designPeaking (Biquad&, double omega, double gainDb, double q) noexcept;
+    void designHighShelf (Biquad&, double omega, double gainDb, double shelfSlope) noexcept;
+    void designLowShelf (Biquad&, double omega, double gainDb) noexcept;   // shelf slope 1
 
-    inline float angularFrequency (float frequency, float sampleRate) noexcept { return frequency * 6.2831855f / sampleRate; }
+    inline double angularFrequency (double frequency, double sampleRate) noexcept
+    {
+        return frequency * 6.283185307179586 / sampleRate;
+    }
 
     /** Key high-pass at a row's frequency, Q 1/sqrt 2. */
     void designKeyHighPass (Biquad&, float frequency, float sampleRate) noexcept;
     /** The 10 Hz DC blocker after the VCA, Q 1/sqrt 2. */
-    void designDcBlocker (PreciseBiquad&, float sampleRate) noexcept;
+    void designDcBlocker (Biquad&, float sampleRate) noexcept;
     /** The model's 220 Hz low shelf, slope 1. */
     void designModelShelf (Biquad&, float gainDb, float sampleRate) noexcept;
 
-    /** The character stage: up to three sections and an output trim. Stage 2 of Gloss and Iron is a
-        very low high-pass and runs in double precision. */
+    /** The character stage: up to three sections and an output trim. */
     struct CharacterFilterBank
     {
         std::array<Biquad, 3> stages;
-        PreciseBiquad lowCut;
-        int lowCutStage = -1;
         int count = 0;
         float trim = 1.0f;
 
@@ -80,10 +67,10 @@ namespace tembra
         void clearState() noexcept;
 
         /** The stages in use, in order; the trim is applied by the caller. */
-        inline float process (float x) noexcept
+        inline double process (double x) noexcept
         {
             for (int i = 0; i < count; ++i)
-                x = (i == lowCutStage) ? lowCut.process (x) : stages[(std::size_t) i].process (x);
+                x = stages[(std::size_t) i].process (x);
 
             return x;
         }

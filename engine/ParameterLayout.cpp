@@ -51,6 +51,23 @@ namespace tembra
         return juce::String (static_cast<long long> (std::nearbyint (value)));
     }
 
+    bool parseValueText (const juce::String& text, double& number)
+    {
+        const auto trimmed = text.trim();
+
+        if (! trimmed.containsAnyOf ("0123456789") || ! trimmed.containsOnly ("0123456789+-.eE"))
+            return false;
+
+        auto p = trimmed.getCharPointer();
+        const double value = juce::CharacterFunctions::readDoubleValue (p);
+
+        if (! p.isEmpty() || ! std::isfinite (value))
+            return false;
+
+        number = value;
+        return true;
+    }
+
     juce::NormalisableRange<float> thresholdRange()  { return { -38.0f, 10.0f, thresholdFrom0To1, thresholdTo0To1 }; }
     juce::NormalisableRange<float> makeupRange()     { return { 0.0f, 22.0f, makeupFrom0To1, makeupTo0To1 }; }
     juce::NormalisableRange<float> scFreqRange()     { return { 30.0f, 250.0f, scFreqFrom0To1, scFreqTo0To1 }; }

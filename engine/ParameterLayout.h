@@ -17,6 +17,11 @@ namespace tembra
     juce::String oneDecimalText (float value, int maximumLength);
     juce::String integerText (float value, int maximumLength);
 
+    /** Reads a value text from outside (a state chunk, a host's text entry) as one finite decimal
+        number, leading and trailing spaces allowed; false for anything else ("nan", "inf", "",
+        "12 dB"), leaving number unchanged. Any thread. */
+    bool parseValueText (const juce::String& text, double& number);
+
     juce::NormalisableRange<float> thresholdRange();
     juce::NormalisableRange<float> makeupRange();
     juce::NormalisableRange<float> scFreqRange();

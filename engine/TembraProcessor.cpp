@@ -1,4 +1,5 @@
 #include "engine/TembraProcessor.h"
+#include "editor/Editor.h"
 #include "engine/ParameterLayout.h"
 #include "engine/Unit2Rows.h"
 #include "plugin/ProductInfo.h"
@@ -12,6 +13,7 @@ namespace tembra
     namespace
     {
         const juce::Identifier nonParamTag { "NONPARAM" };
+        const juce::Identifier parameterTag { "PARAM" };
         const juce::Identifier unit2Attribute { "unit2" };
         const juce::Identifier uiAttribute { "ui" };
         const juce::Identifier idAttribute { "id" };
@@ -52,7 +54,9 @@ namespace tembra
         chunkSize = std::max (1, maximumBlockSize);
         engine.prepare (sampleRate, chunkSize);
         mainWork.setSize (2, chunkSize);
+        inputWork.setSize (2, chunkSize);
         sidechainWork.setSize (2, chunkSize);
+        hostBypass.prepare (sampleRate);
         applyUnit2State();
 
         audioThreadLatency = latencyInUse();
@@ -64,7 +68,24 @@ namespace tembra
 
     void TembraProcessor::releaseResources() {}
 
+    void TembraProcessor::reset()
+    {
+        engine.reset();
+        hostBypass.reset();
+        outputPeak.store (0.0f);
+    }
+
     void TembraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        processChunks (buffer, false);
+    }
+
+    void TembraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        processChunks (buffer, true);
+    }
+
+    void TembraProcessor::processChunks (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
     {
         juce::ScopedNoDenormals noDenormals;
 
@@ -88,6 +109,9 @@ namespace tembra
                 mainWork.setSize (2, n, false, false, true);
                 mainWork.copyFrom (0, 0, mainBus, 0, start, n);
                 mainWork.copyFrom (1, 0, mainBus, std::min (1, mainChannels - 1), start, n);
+                inputWork.setSize (2, n, false, false, true);
+                inputWork.copyFrom (0, 0, mainWork, 0, 0, n);
+                inputWork.copyFrom (1, 0, mainWork, 1, 0, n);
 
                 const juce::AudioBuffer<float>* sidechain = nullptr;
 
@@ -102,6 +126,7 @@ namespace tembra
                 }
 
                 engine.process (mainWork, sidechain);
+                hostBypass.process (mainWork.getArrayOfWritePointers(), inputWork.getArrayOfReadPointers(), n, bypassed, latencyInUse());
 
                 for (int c = 0; c < std::min (2, mainChannels); ++c)
                     mainBus.copyFrom (c, start, mainWork, c, 0, n);
@@ -130,6 +155,14 @@ namespace tembra
         return engine.getActiveOversampling() >= 0 ? (int) std::lround (engine.getOversamplerLatency()) : 0;
     }
 
+    void TembraProcessor::stopIdleTimers()
+    {
+        latencyReporter.stopTimer();
+
+        // The parameter tree's flush timer is a private base of it; a C-style cast reaches it.
+        ((juce::Timer*) &parameters)->stopTimer();
+    }
+
     void TembraProcessor::applyPendingLatency()
     {
         const int latency = pendingLatency.exchange (-1);
@@ -144,7 +177,7 @@ namespace tembra
 
     juce::AudioProcessorEditor* TembraProcessor::createEditor()
     {
-        return new juce::GenericAudioProcessorEditor (*this);
+        return new ui::Editor (*this);
     }
 
     bool TembraProcessor::hasEditor() const { return true; }
@@ -263,8 +296,8 @@ namespace tembra
         juce::ValueTree tree (stateType);
         tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
 
-        // Values from outside are clamped to their parameter's range; a value that is not a finite
-        // number is dropped, so that parameter keeps its current value.
+        // Values from outside are clamped to their parameter's range; an element without a value
+        // that is a finite number is dropped, so that parameter keeps its current value.
         for (auto* p : getParameters())
         {
             auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -276,13 +309,12 @@ namespace tembra
             {
                 auto child = tree.getChild (i);
 
-                if (child.getProperty (idAttribute).toString() != param->paramID || ! child.hasProperty (valueAttribute))
+                if (child.getProperty (idAttribute).toString() != param->paramID)
                     continue;
 
-                const auto text = child.getProperty (valueAttribute).toString().trim();
-                const double value = text.getDoubleValue();
+                double value = 0.0;
 
-                if (! std::isfinite (value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+                if (! parseValueText (child.getProperty (valueAttribute).toString(), value))
                 {
                     tree.removeChild (i, nullptr);
                     continue;
@@ -312,10 +344,32 @@ namespace tembra
             lastLoadedState = tree.createCopy();
         }
 
+        keepValuesOfParametersMissingFrom (tree);
         parameters.replaceState (tree);
         applyUnit2State();
         stateVersion.store (stateVersion.load() + 1);
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+
+    void TembraProcessor::keepValuesOfParametersMissingFrom (juce::ValueTree& tree)
+    {
+        // The parameter tree gives a parameter without an element its default: each one the chunk
+        // leaves out gets an element with the very value the tree holds now, which changes nothing.
+        for (auto* p : getParameters())
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+            if (param == nullptr || tree.getChildWithProperty (idAttribute, param->paramID).isValid())
+                continue;
+
+            if (auto* current = parameters.getRawParameterValue (param->paramID))
+            {
+                juce::ValueTree child (parameterTag);
+                child.setProperty (idAttribute, param->paramID, nullptr);
+                child.setProperty (valueAttribute, (double) current->load(), nullptr);
+                tree.appendChild (child, nullptr);
+            }
+        }
     }
 
     void TembraProcessor::applyUnit2State()

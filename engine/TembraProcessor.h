@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CompressorEngine.h"
+#include "engine/HostBypass.h"
 #include "presets/PresetLibrary.h"
 #include "presets/UiState.h"
 
@@ -23,6 +24,16 @@ namespace tembra
 
         using AudioProcessor::processBlock;
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+        /** The host's own bypass: the main input delayed by the reported latency, faded against
+            the processed signal when it switches (HostBypass). The engine keeps running. */
+        using AudioProcessor::processBlockBypassed;
+        void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+        /** Clears every running state (detectors, auto gain, filters, oversamplers, the bypass
+            delay, the meters) as a new prepareToPlay would, without allocating: the audio thread
+            or any thread while not processing. */
+        void reset() override;
 
         double getTailLengthSeconds() const override;
         bool acceptsMidi() const override;
@@ -65,8 +76,21 @@ namespace tembra
             timer every 20 ms (and usable directly where no message loop runs). */
         void applyPendingLatency();
 
+        /** True when the audio thread has seen a latency change that applyPendingLatency has not
+            passed on yet. Any thread; lock-free. */
+        bool hasPendingLatency() const noexcept { return pendingLatency.load() >= 0; }
+
+        /** For a glue whose host runs JUCE's message loop only when asked to (CLAP): stops the
+            processor's periodic timers, the latency poll and the parameter tree's flush into its
+            value tree (nothing here listens to that tree, and copyState flushes it anyway), so an
+            idle instance asks its host for nothing. The glue then watches hasPendingLatency after
+            processing and calls applyPendingLatency on the main thread. Message thread. */
+        void stopIdleTimers();
+
     private:
+        void processChunks (juce::AudioBuffer<float>&, bool bypassed) noexcept;
         int latencyInUse() const noexcept;
+        void keepValuesOfParametersMissingFrom (juce::ValueTree&);
 
         // Telling the host takes the framework's listener lock and may post a message, which the
         // audio thread must not do: it only leaves the new figure here for the timer to pass on.
@@ -82,10 +106,12 @@ namespace tembra
 
         juce::ValueTree lastLoadedState;
         juce::AudioBuffer<float> mainWork;
+        juce::AudioBuffer<float> inputWork;   // the chunk's main input, for the host's bypass
         juce::AudioBuffer<float> sidechainWork;
         int chunkSize = 512;
         juce::String unit2State;
         juce::String uiState;
+        HostBypass hostBypass;
 
         struct LiveInstanceGuard
         {

@@ -20,6 +20,14 @@ namespace olvar
         /** Calls call once on the message thread after delayMs milliseconds. */
         virtual void callAfterDelay (int delayMs, std::function<void()> call) = 0;
 
+        /** True when time lies after reference on the counter, which wraps to 0 every 49.7 days:
+            compared by their distance, so a deadline set just before the wrap still lies ahead of
+            a time just before it (for times less than 24.8 days apart). */
+        static bool isAfter (juce::uint32 time, juce::uint32 reference) noexcept
+        {
+            return (juce::int32) (time - reference) > 0;
+        }
+
         /** The clock in use: the framework's, or the one a test installed. */
         static UiClock& current();
 

@@ -168,6 +168,17 @@ namespace tembra
     }
 
     //==============================================================================
+    float PanelController::getGainReduction (int meter) const
+    {
+        return processor.engine.meterGainReduction[meter == 1 ? 1u : 0u].load (std::memory_order_relaxed);
+    }
+
+    float PanelController::takeOutputPeak()
+    {
+        return processor.outputPeak.exchange (0.0f);
+    }
+
+    //==============================================================================
     void PanelController::captureBaseline()
     {
         baseline = Snapshot::capture (parameters);
@@ -197,6 +208,28 @@ namespace tembra
         {
             gestureParams.add (p);
             p->beginChangeGesture();
+        }
+    }
+
+    void PanelController::beginParameterGesture (const juce::String& id)
+    {
+        auto* p = parameters.getParameter (id);
+
+        if (p != nullptr && ! gestureParams.contains (p))
+        {
+            gestureParams.add (p);
+            p->beginChangeGesture();
+        }
+    }
+
+    void PanelController::endParameterGesture (const juce::String& id)
+    {
+        auto* p = parameters.getParameter (id);
+
+        if (p != nullptr && gestureParams.contains (p))
+        {
+            gestureParams.removeFirstMatchingValue (p);
+            p->endChangeGesture();
         }
     }
 
@@ -310,7 +343,9 @@ namespace tembra
 
         const float normalised = normalisedForPlain (*p, (float) plainValue);
 
-        if (withGesture)
+        // Inside a gesture already open on the parameter (a double-click during a dial's drag), the
+        // write joins it: the host never sees a gesture begun twice.
+        if (withGesture && ! gestureParams.contains (p))
             applyIfDifferent (p, normalised);
         else if (std::abs (p->getValue() - normalised) >= 1.0e-6f)
             p->setValueNotifyingHost (normalised);

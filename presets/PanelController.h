@@ -31,15 +31,35 @@ namespace tembra
         juce::String getKnobText (int knob) const;
         bool isEditingUnit2() const;
 
+        // Meters
+        /** The engine's latest gain reduction of meter 0 (row A) or 1 (row B) in dB, positive for
+            reduction; read without a lock, so it may be one chunk old. */
+        float getGainReduction (int meter) const;
+
+        /** The largest absolute output sample since the previous call (0 when nothing played),
+            taken from the audio thread's running peak with one atomic exchange. */
+        float takeOutputPeak();
+
         // Edits of single controls
         void captureBaseline();
         void beginKnobGesture (int knob);
         void beginGesture (int knob);
+
+        /** Opens a change gesture on any parameter by ID (a strip dial's drag), unless one is open on
+            it already; endGestures closes it with the others. Nothing for a missing parameter. */
+        void beginParameterGesture (const juce::String& id);
+
+        /** Closes the change gesture opened on one parameter, leaving the others open. */
+        void endParameterGesture (const juce::String& id);
+
         void endGestures();
         void setKnob (int knob, float value);
         void resetKnob (int knob);
         void setToggle (int toggle, bool on);
         void setCharacter (int index);
+        /** Writes any parameter by ID from a value in its own range (a choice as its index); skips a
+            write within 1e-6 of the current normalised value. withGesture wraps the write in a gesture
+            of its own, unless one is open on the parameter already. */
         void setParameterValue (const juce::String& id, double plainValue, bool withGesture);
         bool enterValueText (int knob, const juce::String& text);
 

@@ -6,7 +6,7 @@ set -euo pipefail
 tembra_setup()
 {
     local packages=(juce-modules-source cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev
-                    xvfb xauth openbox imagemagick fonts-dejavu-core libxtst-dev libqt6core6
+                    xvfb xauth openbox imagemagick xdotool fonts-dejavu-core libxtst-dev libqt6core6
                     python3 openssl)
     local missing=()
 

@@ -1,5 +1,6 @@
 #include "plugin/clap/ClapParameters.h"
 #include "plugin/clap/ClapText.h"
+#include "engine/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,10 @@ namespace tembra::clap
         slots.clear();
         byId.clear();
 
-        for (auto* p : processor.getParameters())
+        auto parameters = processor.getParameters();
+        parameters.add (&bypassParameter);
+
+        for (auto* p : parameters)
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
 
@@ -34,7 +38,8 @@ namespace tembra::clap
 
             auto slot = std::make_unique<Slot>();
             slot->parameter = ranged;
-            slot->rawValue = rawValueFor (ranged->paramID);
+            slot->bypass = ranged == &bypassParameter;
+            slot->rawValue = slot->bypass ? &bypassValue : rawValueFor (ranged->paramID);
             slot->id = idFor (ranged->paramID);
             slot->index = (int) slots.size();
             slot->choice = dynamic_cast<juce::AudioParameterChoice*> (ranged) != nullptr;
@@ -69,7 +74,8 @@ namespace tembra::clap
         const auto& slot = *slots[index];
         info = {};
         info.id = slot.id;
-        info.flags = CLAP_PARAM_IS_AUTOMATABLE | (slot.stepped ? CLAP_PARAM_IS_STEPPED : 0u) | (slot.choice ? CLAP_PARAM_IS_ENUM : 0u);
+        info.flags = CLAP_PARAM_IS_AUTOMATABLE | (slot.stepped ? CLAP_PARAM_IS_STEPPED : 0u) | (slot.choice ? CLAP_PARAM_IS_ENUM : 0u)
+                     | (slot.bypass ? CLAP_PARAM_IS_BYPASS : 0u);
         info.cookie = nullptr;
         copyUtf8 (slot.parameter->getName ((int) clapNameSize - 1), info.name, clapNameSize);
         info.module[0] = 0;
@@ -91,8 +97,10 @@ namespace tembra::clap
 
         result = std::clamp (value, slot.minimum, slot.maximum);
 
+        // Stepped values go to the nearest step, a half up, as the parameters' own ranges snap
+        // them (and so the VST3 build and the engine): a switch is on from 0.5.
         if (slot.stepped)
-            result = std::trunc (result);
+            result = std::min (slot.maximum, slot.minimum + std::floor (result - slot.minimum + 0.5));
 
         return true;
     }
@@ -158,7 +166,7 @@ namespace tembra::clap
 
         double number = 0.0;
 
-        return parseNumber (s, number) && legalValue (slot, number, value);
+        return parseValueText (s, number) && legalValue (slot, number, value);
     }
 
     bool ClapParameters::applyFromHost (Slot& slot, double value) noexcept
@@ -179,6 +187,12 @@ namespace tembra::clap
         slot.changedByHost.store (true);
         anyChangedByHost.store (true);
         return true;
+    }
+
+    void ClapParameters::setBypassed (bool shouldBeBypassed) noexcept
+    {
+        static_cast<juce::AudioProcessorParameter&> (bypassParameter).setValue (shouldBeBypassed ? 1.0f : 0.0f);
+        bypassValue.store (shouldBeBypassed ? 1.0f : 0.0f);
     }
 
     void ClapParameters::notifyHostChanges()

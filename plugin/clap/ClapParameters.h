@@ -25,11 +25,14 @@ namespace tembra::clap
             double minimum = 0.0, maximum = 1.0, defaultValue = 0.0;
             bool stepped = false;
             bool choice = false;
+            bool bypass = false;
             std::atomic<bool> changedByHost { false };
         };
 
         /** Maps every ranged parameter of the processor; rawValueFor gives the value the engine
-            reads for a parameter ID. False when two IDs would share a CLAP id. */
+            reads for a parameter ID. Then adds the host's bypass switch as the last parameter,
+            as the VST3 wrapper adds its own "Bypass" (CLAP has none of its own). False when two
+            IDs would share a CLAP id. */
         bool build (juce::AudioProcessor&, const std::function<std::atomic<float>* (const juce::String&)>& rawValueFor);
 
         /** CLAP id of a parameter ID: 32-bit FNV-1a of its UTF-8 text, never the invalid id. */
@@ -44,8 +47,8 @@ namespace tembra::clap
         bool getInfo (uint32_t index, clap_param_info&) const;
         double plainValue (const Slot&) const;
 
-        /** Host value to a legal plain value (clamped; stepped values truncated), or false when it
-            is not a number. */
+        /** Host value to a legal plain value (clamped; stepped values to the nearest step, a half
+            up), or false when it is not a number. */
         static bool legalValue (const Slot&, double value, double& result) noexcept;
 
         bool valueToText (const Slot&, double value, char* buffer, uint32_t capacity) const;
@@ -56,6 +59,13 @@ namespace tembra::clap
             Returns false when the value is not a number. */
         bool applyFromHost (Slot&, double value) noexcept;
 
+        /** The host's bypass switch: on from 0.5. Any thread; lock-free. */
+        bool isBypassed() const noexcept { return bypassValue.load() >= 0.5f; }
+
+        /** Sets the bypass switch from a loaded state. Main thread, while the host is told of new
+            values by a rescan. */
+        void setBypassed (bool) noexcept;
+
         /** True when a host value is waiting for notifyHostChanges. */
         bool hostChangesPending() const noexcept { return anyChangedByHost.load(); }
 
@@ -65,6 +75,10 @@ namespace tembra::clap
 
     private:
         juce::String labelOf (const Slot&) const;
+
+        // The host's bypass switch, owned here: the processor has no bypass parameter.
+        juce::AudioParameterBool bypassParameter { juce::ParameterID { "byps", 1 }, "Bypass", false };
+        std::atomic<float> bypassValue { 0.0f };
 
         std::vector<std::unique_ptr<Slot>> slots;
         std::vector<std::pair<clap_id, Slot*>> byId;   // sorted by id

@@ -1,6 +1,5 @@
 #include "plugin/clap/ClapText.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace tembra::clap
@@ -20,22 +19,5 @@ namespace tembra::clap
 
         std::memcpy (buffer, utf8, length);
         buffer[length] = 0;
-    }
-
-    bool parseNumber (const juce::String& text, double& number)
-    {
-        const auto trimmed = text.trim();
-
-        if (! trimmed.containsAnyOf ("0123456789") || ! trimmed.containsOnly ("0123456789+-.eE"))
-            return false;
-
-        auto p = trimmed.getCharPointer();
-        const double value = juce::CharacterFunctions::readDoubleValue (p);
-
-        if (! p.isEmpty() || ! std::isfinite (value))
-            return false;
-
-        number = value;
-        return true;
     }
 }

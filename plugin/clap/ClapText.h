@@ -7,7 +7,4 @@ namespace tembra::clap
     /** Copies text as UTF-8 into a fixed buffer of the host, cut at a character boundary so that
         it and its terminating zero fit. */
     void copyUtf8 (const juce::String& text, char* buffer, size_t capacity);
-
-    /** Reads a whole text as one finite decimal number (leading and trailing spaces allowed). */
-    bool parseNumber (const juce::String& text, double& number);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace tembra::clap
 {
@@ -35,6 +36,60 @@ namespace tembra::clap
         juce::AudioChannelSet channelSet (int channels)
         {
             return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        }
+
+        //==========================================================================================
+        // The host's bypass travels behind the processor's chunk in the trailer the framework's
+        // VST3 glue writes for its own "Bypass": eight zero bytes, a value tree of that one
+        // property, its size as a little-endian 64-bit number and the marker text. The
+        // processor reads its chunk by its own length field and ignores what follows.
+
+        constexpr const char* privateDataMarker = "JUCEPrivateData";
+
+        juce::MemoryBlock privateDataFor (bool bypassed)
+        {
+            juce::MemoryOutputStream out;
+            juce::ValueTree privateData (privateDataMarker);
+            privateData.setProperty ("Bypass", juce::var (bypassed), nullptr);
+            privateData.writeToStream (out);
+            return out.getMemoryBlock();
+        }
+
+        void appendBypassTrailer (juce::MemoryBlock& chunk, bool bypassed)
+        {
+            const auto privateData = privateDataFor (bypassed);
+            juce::MemoryOutputStream out (chunk, true);
+            out.writeInt64 (0);
+            out.write (privateData.getData(), privateData.getSize());
+            out.writeInt64 ((juce::int64) privateData.getSize());
+            out << privateDataMarker;
+        }
+
+        /** Splits the trailer off a loaded chunk: the size of the processor's part, and the
+            bypass when the trailer holds exactly one of the two trees written above (anything
+            else in it is not read). */
+        size_t splitBypassTrailer (const juce::MemoryBlock& chunk, std::optional<bool>& bypassed)
+        {
+            const size_t markerSize = std::strlen (privateDataMarker);
+            const size_t size = chunk.getSize();
+            const auto* bytes = static_cast<const char*> (chunk.getData());
+
+            if (size < markerSize + 16 || std::memcmp (bytes + size - markerSize, privateDataMarker, markerSize) != 0)
+                return size;
+
+            const auto privateSize = (uint64_t) juce::ByteOrder::littleEndianInt64 (bytes + size - markerSize - 8);
+
+            if (privateSize > size - markerSize - 16)
+                return size;
+
+            const size_t privateStart = size - markerSize - 8 - (size_t) privateSize;
+            const juce::MemoryBlock privateData (bytes + privateStart, (size_t) privateSize);
+
+            for (bool state : { false, true })
+                if (privateData == privateDataFor (state))
+                    bypassed = state;
+
+            return privateStart - 8;
         }
 
         //==========================================================================================
@@ -331,6 +386,10 @@ namespace tembra::clap
 
         parametersMapped = params.build (*processor, [this] (const juce::String& id) { return processor->parameters.getRawParameterValue (id); });
 
+        // The host runs JUCE's message loop only when asked to: an idle instance asks for nothing,
+        // and a latency change is passed on through a main-thread call asked for after processing.
+        processor->stopIdleTimers();
+
         editorHost = std::make_unique<ClapEditorHost> (*processor, [this] (uint32_t width, uint32_t height)
         {
             if (hostGui != nullptr && hostGui->request_resize != nullptr)
@@ -465,6 +524,7 @@ namespace tembra::clap
 
         callbackRequested = false;
         notifyHostChanges();
+        processor->applyPendingLatency();
 
         if (hostDisplayChanged.exchange (false))
         {
@@ -608,7 +668,11 @@ namespace tembra::clap
         }
 
         hostBuffer.setDataToReferTo (channels, mainChannels + ports.sidechain, n);
-        processor->processBlock (hostBuffer, noMidi);
+
+        if (params.isBypassed())
+            processor->processBlockBypassed (hostBuffer, noMidi);
+        else
+            processor->processBlock (hostBuffer, noMidi);
     }
 
     clap_process_status ClapWrapper::process (const clap_process* p) noexcept
@@ -656,7 +720,7 @@ namespace tembra::clap
         for (; nextEvent < eventCount; ++nextEvent)
             applyEvent (in->get (in, nextEvent));
 
-        if (params.hostChangesPending())
+        if (params.hostChangesPending() || processor->hasPendingLatency())
             askForMainThreadCall();
 
         return routed ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
@@ -834,6 +898,7 @@ namespace tembra::clap
 
         juce::MemoryBlock chunk;
         processor->getStateInformation (chunk);
+        appendBypassTrailer (chunk, params.isBypassed());
 
         auto* data = static_cast<const char*> (chunk.getData());
         uint64_t left = chunk.getSize();
@@ -877,15 +942,21 @@ namespace tembra::clap
             chunk.append (buffer, (size_t) got);
         }
 
+        std::optional<bool> bypassed;
+        const auto processorPart = splitBypassTrailer (chunk, bypassed);
+
         // The processor ignores a chunk it cannot use; an accepted one raises its state version.
         const int versionBefore = processor->stateVersion.load();
         {
             const EchoGuard guard (this);
-            processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            processor->setStateInformation (chunk.getData(), (int) processorPart);
         }
 
         if (processor->stateVersion.load() == versionBefore)
             return false;
+
+        if (bypassed.has_value())
+            params.setBypassed (*bypassed);
 
         if (hostParams != nullptr && hostParams->rescan != nullptr)
             hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);

@@ -1,10 +1,10 @@
 // The gui extension: the editor embedded into a host's X11 window, drawn, scaled and removed,
-// and the gestures of a control dragged in it reported to the host.
+// and the gestures of a knob dragged in it by the X server's pointer reported to the host.
 #include "ClapTestSupport.h"
+#include "support/HostedDesktop.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cmath>
@@ -26,6 +26,7 @@ namespace
                 GTEST_SKIP() << "needs an X display";
 
             XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            tembra::test::writeOfflineSettings();
             parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2200, 1400, 0, 0, 0);
             XMapWindow (display, parent);
             XSync (display, False);
@@ -98,31 +99,6 @@ namespace
             ASSERT_TRUE (gui->show (p));
             ASSERT_TRUE (gui->get_size (p, &editorWidth, &editorHeight));
             ASSERT_TRUE (pumpUntil ([&] { return children().size() == 1 && paintedShare (editorWidth, editorHeight) > 0.9; }));
-        }
-
-        /** Presses the mouse at a point of the editor, drags it up and right, and lets go. */
-        void drag (double xShare, int y)
-        {
-            XRaiseWindow (display, parent);
-            int rootX = 0, rootY = 0;
-            Window child = 0;
-            XTranslateCoordinates (display, children().front(), DefaultRootWindow (display),
-                                   (int) (xShare * editorWidth), y, &rootX, &rootY, &child);
-
-            XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            XFlush (display);
-            pumpUntil ([] { return false; }, 100);
-
-            for (int step = 1; step <= 5; ++step)
-            {
-                XTestFakeMotionEvent (display, -1, rootX + 6 * step, rootY - 6 * step, CurrentTime);
-                XFlush (display);
-                pumpUntil ([] { return false; }, 20);
-            }
-
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            XFlush (display);
         }
 
         /** Share of pixels in the top-left area of the host window that are not black. */
@@ -216,52 +192,91 @@ TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
     EXPECT_TRUE (pumpUntil ([&] { return children().size() == 1; }));
 }
 
-TEST_F (EditorTest, ControlsDraggedInTheEditorReachTheHostAsGestures)
+TEST_F (EditorTest, MessageLoopRunsWhileTheEditorIsOpenAndRestsWhenItCloses)
 {
+    // The editor's timers and repaints keep the host's main-thread callbacks coming; once it is
+    // gone, an idle instance asks for none.
+    openEditor();
+    const int whileOpen = host.callbackRequests.load();
+    pumpUntil ([] { return false; }, 500);
+    EXPECT_GT (host.callbackRequests.load() - whileOpen, 5);
+
+    gui->destroy (p);
+    ASSERT_TRUE (pumpUntil ([&] { return children().empty(); }));
+    pumpUntil ([] { return false; }, 300);
+
+    host.callbackRequests = 0;
+    pumpUntil ([] { return false; }, 2000);
+    EXPECT_EQ (0, host.callbackRequests.load());
+
+    // And the loop still answers when there is something to do again.
+    openEditor();
+    EXPECT_GT (host.callbackRequests.load(), 0);
+}
+
+TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
+{
+    if (! tembra::test::PointerDrag::available())
+        GTEST_SKIP() << "needs xdotool";
+
     openEditor();
 
-    // The first control of the editor's top row, or else any control found on a coarse grid.
-    std::vector<std::pair<double, int>> points { { 0.55, 20 } };
-
-    for (double y = 0.2; y < 0.9; y += 0.2)
-        for (double x = 0.2; x < 0.9; x += 0.2)
-            points.emplace_back (x, (int) (y * editorHeight));
+    // THRESHOLD A: design point (258.5, 87) of the panel, which starts 40 pixels down the editor.
+    const double scale = editorWidth / 960.0;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XRaiseWindow (display, parent);
+    XTranslateCoordinates (display, children().front(), DefaultRootWindow (display),
+                           (int) std::lround ((258.5 - 132.0) * 960.0 / 1214.0 * scale),
+                           (int) std::lround ((40.0 + 87.0 * 960.0 / 1214.0) * scale), &rootX, &rootY, &child);
 
     const auto* params = instance->extension<clap_plugin_params> (clapExtParams);
-    OutputEvents out;
+    clap_id threshold = clapInvalidId, partner = clapInvalidId;
 
-    for (const auto& [x, y] : points)
+    for (uint32_t i = 0; i < params->count (p); ++i)
     {
-        drag (x, y);
-
-        if (pumpUntil ([&] { return host.flushPending.load(); }, 500))
-        {
-            pumpUntil ([] { return false; }, 200);   // the rest of the gesture
-            params->flush (p, nullptr, out.get());
-
-            if (! out.events.empty())
-                break;
-        }
+        clap_param_info info {};
+        params->get_info (p, i, &info);
+        threshold = std::string (info.name) == "Threshold A" ? info.id : threshold;
+        partner = std::string (info.name) == "Threshold B" ? info.id : partner;
     }
 
-    ASSERT_GE (out.events.size(), 3u);
-    const auto id = out.events.front().id;
-    EXPECT_EQ (CLAP_EVENT_PARAM_GESTURE_BEGIN, out.events.front().type);
-    EXPECT_EQ (CLAP_EVENT_PARAM_GESTURE_END, out.events.back().type);
-    EXPECT_EQ (id, out.events.back().id);
+    ASSERT_NE (threshold, clapInvalidId);
+    double before = 0.0;
+    ASSERT_TRUE (params->get_value (p, threshold, &before));
 
+    tembra::test::PointerDrag drag (rootX, rootY, (int) std::lround (60 * scale));
+    ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }, 30000));
+    EXPECT_EQ (drag.result(), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return host.flushPending.load(); }, 2000));
+    pumpUntil ([] { return false; }, 300);   // the rest of the gesture
+
+    OutputEvents out;
+    params->flush (p, nullptr, out.get());
+
+    // Stereo link is on by default: THRESHOLD B moves in a gesture of its own alongside.
+    ASSERT_GE (out.events.size(), 3u);
+    EXPECT_EQ (CLAP_EVENT_PARAM_GESTURE_BEGIN, out.events.front().type);
+    EXPECT_EQ (threshold, out.events.front().id);
+    EXPECT_EQ (CLAP_EVENT_PARAM_GESTURE_END, out.events.back().type);
+
+    int open = 0;
     double last = std::nan ("");
 
-    for (size_t i = 1; i + 1 < out.events.size(); ++i)
+    for (const auto& e : out.events)
     {
-        EXPECT_EQ (CLAP_EVENT_PARAM_VALUE, out.events[i].type);
-        EXPECT_EQ (id, out.events[i].id);
-        last = out.events[i].value;
+        EXPECT_TRUE (e.id == threshold || e.id == partner) << e.id;
+        open += e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 1 : e.type == CLAP_EVENT_PARAM_GESTURE_END ? -1 : 0;
+
+        if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == threshold)
+            last = e.value;
     }
 
+    EXPECT_EQ (open, 0);
     double current = 0.0;
-    ASSERT_TRUE (params->get_value (p, id, &current));
+    ASSERT_TRUE (params->get_value (p, threshold, &current));
     EXPECT_EQ (last, current);
+    EXPECT_GT (current, before);
 
     // Delivered once only.
     OutputEvents again;

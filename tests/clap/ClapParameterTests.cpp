@@ -53,14 +53,16 @@ namespace
 
 TEST_F (ParamsTest, EveryParameterHasAStableIdARangeAndTextsBothWays)
 {
-    ASSERT_EQ (32u, params->count (p));
+    // The 32 of the processor, then the host's bypass switch (the VST3 wrapper adds its own).
+    ASSERT_EQ (33u, params->count (p));
     EXPECT_STREQ ("Threshold A", info (0).name);
     EXPECT_STREQ ("Stereo / Mono", info (16).name);
     EXPECT_STREQ ("Unit Link", info (31).name);
+    EXPECT_STREQ ("Bypass", info (32).name);
 
     std::set<clap_id> ids;
 
-    for (uint32_t i = 0; i < 32; ++i)
+    for (uint32_t i = 0; i < 33; ++i)
     {
         const auto pi = info (i);
         SCOPED_TRACE (pi.name);
@@ -68,7 +70,7 @@ TEST_F (ParamsTest, EveryParameterHasAStableIdARangeAndTextsBothWays)
         EXPECT_TRUE (ids.insert (pi.id).second);
         EXPECT_NE (clapInvalidId, pi.id);
         EXPECT_NE (0u, pi.flags & CLAP_PARAM_IS_AUTOMATABLE);
-        EXPECT_EQ (0u, pi.flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_HIDDEN));
+        EXPECT_EQ (i == 32 ? CLAP_PARAM_IS_BYPASS : 0u, pi.flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_HIDDEN));
         EXPECT_LT (pi.min_value, pi.max_value);
         EXPECT_GE (pi.default_value, pi.min_value);
         EXPECT_LE (pi.default_value, pi.max_value);
@@ -139,7 +141,7 @@ TEST_F (ParamsTest, BadRequestsAreRefused)
     double v = 0.0;
     clap_param_info pi {};
 
-    EXPECT_FALSE (params->get_info (p, 32, &pi));
+    EXPECT_FALSE (params->get_info (p, 33, &pi));
     EXPECT_FALSE (params->get_info (p, 0xffffffffu, &pi));
     EXPECT_FALSE (params->get_info (p, 0, nullptr));
     EXPECT_FALSE (params->get_value (p, unknown, &v));

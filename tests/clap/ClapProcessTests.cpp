@@ -5,6 +5,8 @@
 #include "HostedPlugin.h"
 #include "support/RealtimeWatch.h"
 
+#include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace tembra::clap_tests;
@@ -155,6 +157,214 @@ TEST (ClapProcess, SoundsLikeTheVst3BuildWithAnExternalKey)
     EXPECT_GT (maxDifference (clap, runClap (settings, in, {})), 0.01f);
 }
 
+TEST (ClapProcess, SteppedValuesRoundAsInTheVst3Build)
+{
+    // A stepped value between two steps goes to the nearest (a half up) in both builds, and
+    // switches are on from 0.5: each case sounds as its expected step does.
+    struct Case
+    {
+        const char* name;
+        double plain;
+        int numSteps;
+        double expected;
+    };
+
+    const Case cases[] = {
+        { "Power", 0.49, 2, 0.0 }, { "Power", 0.5, 2, 1.0 }, { "Power", 0.7, 2, 1.0 },
+        { "Auto Gain", 0.49, 2, 0.0 }, { "Auto Gain", 0.5, 2, 1.0 }, { "Auto Gain", 0.7, 2, 1.0 },
+        { "Character", 1.4, 4, 1.0 }, { "Character", 1.5, 4, 2.0 }, { "Character", 1.6, 4, 2.0 },
+        { "Ratio A", 1.4, 6, 1.0 }, { "Ratio A", 1.5, 6, 2.0 }, { "Ratio A", 1.6, 6, 2.0 },
+    };
+
+    const auto in = testSignal (16 * blockSize, 21);
+    const std::vector<Setting> louder { { "Threshold A", 0.25f, -20 }, { "Mix", 0.5f, 50 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + " " + std::to_string (c.plain));
+        const auto setting = [&] (double plain)
+        {
+            auto settings = louder;
+            settings.push_back ({ c.name, (float) (plain / (c.numSteps - 1)), plain });
+            return settings;
+        };
+
+        const auto vst3 = runVst3 (setting (c.plain), in, {});
+        const auto clap = runClap (setting (c.plain), in, {});
+        ASSERT_EQ (2u, vst3.size());
+        EXPECT_EQ (0.0f, maxDifference (vst3, clap));
+        EXPECT_EQ (0.0f, maxDifference (clap, runClap (setting (c.expected), in, {})));
+
+        // The neighbouring step sounds different, so the comparison means something.
+        const double other = c.expected == std::floor (c.plain) ? c.expected + 1.0 : c.expected - 1.0;
+        EXPECT_GT (maxDifference (clap, runClap (setting (other), in, {})), 1.0e-4f);
+
+        // The host reads back the step in use.
+        Host host;
+        auto instance = makeInstance (host);
+        const auto id = instance->parameterId (c.name);
+        instance->flushValues ({ { id, c.plain } });
+        double value = -1.0;
+        instance->extension<clap_plugin_params> (clapExtParams)->get_value (instance->plugin(), id, &value);
+        EXPECT_EQ (c.expected, value);
+    }
+}
+
+TEST (ClapProcess, HostBypassDelaysByTheLatencyAsInTheVst3Build)
+{
+    // The host's bypass, switched every 4800 samples at block starts while impulses arrive every
+    // 1000: bypassed (after the fade), the output is the input delayed by exactly the latency
+    // reported; and the CLAP build's bypass parameter sounds exactly as the VST3 wrapper's own.
+    const uint32_t length = 38400, block = 480, switchEvery = 4800, fade = 480;
+    Signal impulses (2, std::vector<float> (length));
+
+    for (uint32_t i = 500; i < length; i += 1000)
+        impulses[0][i] = impulses[1][i] = 0.5f;
+
+    for (int factor = 0; factor < 5; ++factor)
+    {
+        SCOPED_TRACE ("factor index " + std::to_string (factor));
+
+        Host host;
+        auto instance = makeInstance (host);
+        ASSERT_NE (nullptr, instance);
+        const auto bypass = instance->parameterId ("Bypass");
+        ASSERT_NE (clapInvalidId, bypass);
+        instance->flushValues ({ { instance->parameterId ("Oversampling"), (double) factor } });
+        ASSERT_TRUE (instance->activate (sampleRate, block));
+        const auto latency = instance->latency();
+
+        Signal clap (2, std::vector<float> (length));
+
+        for (uint32_t start = 0; start < length; start += block)
+        {
+            InputEvents events;
+
+            if (start % switchEvery == 0)
+                events.addValue (0, bypass, (start / switchEvery) % 2 == 1 ? 1.0 : 0.0);
+
+            ASSERT_EQ (CLAP_PROCESS_CONTINUE, instance->process (impulses, {}, clap, start, block, &events));
+        }
+
+        int impulsesSeen = 0;
+
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            if ((i / switchEvery) % 2 == 0 || i % switchEvery < fade)
+                continue;
+
+            const float expected = i >= latency ? impulses[0][i - latency] : 0.0f;
+            ASSERT_EQ (expected, clap[0][i]) << "sample " << i;
+            ASSERT_EQ (expected, clap[1][i]) << "sample " << i;
+            impulsesSeen += expected != 0.0f ? 1 : 0;
+        }
+
+        EXPECT_GE (impulsesSeen, 15);
+
+        // The same through the VST3 build, the host bypassing it through its wrapper's parameter.
+        auto vst3 = loadVst3 (false);
+        ASSERT_NE (nullptr, vst3);
+        tembra::hosting::setChoice (*vst3, "Oversampling", factor, 5);
+        vst3->prepareToPlay (sampleRate, (int) block);
+        juce::AudioBuffer<float> buffer (2, (int) block);
+        juce::MidiBuffer midi;
+        Signal viaVst3 (2, std::vector<float> (length));
+
+        for (uint32_t start = 0; start < length; start += block)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, impulses[(size_t) c].data() + start, (int) block);
+
+            if ((start / switchEvery) % 2 == 1)
+                vst3->processBlockBypassed (buffer, midi);
+            else
+                vst3->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                std::copy_n (buffer.getReadPointer (c), block, viaVst3[(size_t) c].begin() + start);
+        }
+
+        EXPECT_EQ (0.0f, maxDifference (clap, viaVst3));
+        vst3->releaseResources();
+    }
+}
+
+TEST (ClapProcess, AsksForMainThreadCallsOnlyWhenThereIsSomethingToPassOn)
+{
+    // A host playing silence in 10 ms blocks in real time: an idle instance asks for no
+    // main-thread call; a change of the oversampling factor asks for one, from the audio thread,
+    // and the host learns of the new latency on the main thread.
+    Host host;
+    auto instance = makeInstance (host);
+    ASSERT_NE (nullptr, instance);
+    ASSERT_TRUE (instance->activate (sampleRate, 480));
+
+    const Signal silence (2, std::vector<float> (480));
+    Signal out = silence;
+
+    const auto playFor = [&] (int milliseconds, const InputEvents* first = nullptr)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            instance->process (silence, {}, out, 0, 480, first);
+            first = nullptr;
+            instance->pumpMainThread();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    };
+
+    playFor (200);
+    host.callbackRequests = 0;
+    playFor (2000);
+    EXPECT_EQ (0, host.callbackRequests.load());
+
+    InputEvents toEightTimes;
+    toEightTimes.addValue (0, instance->parameterId ("Oversampling"), 3.0);
+    instance->process (silence, {}, out, 0, 480, &toEightTimes);
+    EXPECT_EQ (1, host.callbackRequests.load());
+    EXPECT_EQ (0, host.restartRequests.load());
+
+    instance->pumpMainThread();
+    EXPECT_EQ (1, host.restartRequests.load());
+
+    playFor (500);
+    EXPECT_EQ (1, host.callbackRequests.load());
+}
+
+TEST (ClapProcess, ResetSoundsLikeAFreshActivation)
+{
+    // Detectors, auto gain, filters and oversamplers busy with a loud passage: after the host's
+    // reset the next passage sounds exactly as through a freshly activated instance.
+    const auto loud = testSignal (24 * blockSize, 31);
+    const auto next = testSignal (8 * blockSize, 32);
+
+    for (double factor : { 0.0, 2.0, 4.0 })
+    {
+        SCOPED_TRACE (factor);
+        Host hostA, hostB;
+        auto used = makeInstance (hostA), fresh = makeInstance (hostB);
+        ASSERT_TRUE (used && fresh);
+
+        for (auto* instance : { used.get(), fresh.get() })
+        {
+            instance->flushValues ({ { instance->parameterId ("Oversampling"), factor }, { instance->parameterId ("Threshold A"), -30.0 },
+                                     { instance->parameterId ("Auto Gain"), 1.0 }, { instance->parameterId ("Character"), 3.0 },
+                                     { instance->parameterId ("Dual Unit"), 2.0 } });
+            ASSERT_TRUE (instance->activate (sampleRate, blockSize));
+        }
+
+        processAll (*used, loud, {});
+        used->plugin()->reset (used->plugin());
+
+        const auto afterReset = processAll (*used, next, {});
+        const auto afterActivation = processAll (*fresh, next, {});
+        EXPECT_EQ (0.0f, maxDifference (afterReset, afterActivation));
+        EXPECT_GT (maxDifference (afterReset, next), 0.01f);
+    }
+}
+
 TEST (ClapProcess, ParameterEventsApplyAtTheirOwnSample)
 {
     const auto in = testSignal (4 * blockSize, 5);
@@ -225,11 +435,12 @@ TEST (ClapProcess, AudioThreadNeitherAllocatesNorLocks)
     Signal out (2, std::vector<float> (in[0].size()));
     std::vector<InputEvents> events (8);
     const clap_id ids[] = { instance->parameterId ("Threshold A"), instance->parameterId ("Ratio B"),
-                            instance->parameterId ("Character"), instance->parameterId ("Mix"), 999u };
+                            instance->parameterId ("Character"), instance->parameterId ("Mix"),
+                            instance->parameterId ("Bypass"), 999u };
 
     for (uint32_t block = 0; block < 8; ++block)
-        for (uint32_t k = 0; k < 5; ++k)
-            events[block].addValue (k * 97, ids[(block + k) % 5], (double) (block % 3));
+        for (uint32_t k = 0; k < 6; ++k)
+            events[block].addValue (k * 80, ids[(block + k) % 6], (double) (block % 3));
 
     long allocations = -1, locks = -1, heapAllocations = -1, seenElsewhere = -1;
     std::thread audio ([&]
@@ -241,7 +452,12 @@ TEST (ClapProcess, AudioThreadNeitherAllocatesNorLocks)
         const HeapWatch heap;
 
         for (uint32_t block = 1; block < 8; ++block)
+        {
             instance->process (in, in, out, block * blockSize, blockSize, &events[block]);
+
+            if (block == 4)
+                instance->plugin()->reset (instance->plugin());
+        }
 
         allocations = watch.allocations();
         locks = watch.lockAttempts();

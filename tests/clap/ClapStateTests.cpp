@@ -112,3 +112,64 @@ TEST (ClapState, BrokenStreamsAndChunksChangeNothing)
     EXPECT_EQ (valuesBefore, allValues (*instance));
     EXPECT_EQ (0, host.rescans.load());
 }
+
+TEST (ClapState, TheHostsBypassTravelsBehindTheChunk)
+{
+    Host hostA, hostB;
+    auto a = makeInstance (hostA);
+    auto b = makeInstance (hostB);
+    ASSERT_TRUE (a && b);
+    const auto bypass = a->parameterId ("Bypass");
+    const auto mix = a->parameterId ("Mix");
+    const auto valueOf = [] (const tembra::clap_hosting::Instance& instance, clap_id id)
+    {
+        double v = -1.0;
+        instance.extension<clap_plugin_params> (clapExtParams)->get_value (instance.plugin(), id, &v);
+        return v;
+    };
+
+    a->flushValues ({ { bypass, 1.0 }, { mix, 70.0 } });
+    std::vector<unsigned char> bypassed;
+    ASSERT_TRUE (a->saveState (bypassed));
+
+    // The processor's chunk comes first, unchanged: its own length field ends it.
+    const uint32_t xmlLength = (uint32_t) bypassed[4] | (uint32_t) bypassed[5] << 8 | (uint32_t) bypassed[6] << 16 | (uint32_t) bypassed[7] << 24;
+    ASSERT_LT (xmlLength + 9u, bypassed.size());
+    const std::vector<unsigned char> chunkOnly (bypassed.begin(), bypassed.begin() + xmlLength + 9);
+    const std::string marker = "JUCEPrivateData";
+    EXPECT_TRUE (std::equal (marker.rbegin(), marker.rend(), bypassed.rbegin()));
+
+    ASSERT_TRUE (b->loadState (bypassed));
+    EXPECT_EQ (1.0, valueOf (*b, bypass));
+    EXPECT_EQ (70.0, valueOf (*b, mix));
+
+    a->flushValues ({ { bypass, 0.0 } });
+    std::vector<unsigned char> playing;
+    ASSERT_TRUE (a->saveState (playing));
+    ASSERT_TRUE (b->loadState (playing));
+    EXPECT_EQ (0.0, valueOf (*b, bypass));
+
+    // A chunk without the trailer, or with one that holds anything else, leaves the switch as it is.
+    a->flushValues ({ { mix, 30.0 } });
+    b->flushValues ({ { bypass, 1.0 } });
+    const auto otherTrailer = [&]
+    {
+        auto changed = bypassed;
+        changed[xmlLength + 9 + 8 + 2] ^= 0x20;
+        return changed;
+    }();
+
+    for (const auto* chunk : { &chunkOnly, &otherTrailer })
+    {
+        ASSERT_TRUE (b->loadState (*chunk));
+        EXPECT_EQ (1.0, valueOf (*b, bypass));
+    }
+
+    // A trailer whose size field points outside the data is not read either.
+    auto badSize = bypassed;
+    badSize[badSize.size() - marker.size() - 1] = 0x7f;
+    b->flushValues ({ { bypass, 0.0 } });
+    ASSERT_TRUE (b->loadState (badSize));
+    EXPECT_EQ (0.0, valueOf (*b, bypass));
+    EXPECT_EQ (70.0, valueOf (*b, mix));
+}

@@ -16,5 +16,5 @@ status=$?
 echo "$out"
 
 [ "$status" -eq 0 ] || exit 1
-echo "$out" | grep -Eq '^CLAP\|Tembra\|2:2\|0:0\|32:0\|[^|]*GUI[^|]*\|' || { echo "unexpected scan result"; exit 1; }
+echo "$out" | grep -Eq '^CLAP\|Tembra\|2:2\|0:0\|33:0\|[^|]*GUI[^|]*\|' || { echo "unexpected scan result"; exit 1; }
 echo "$out" | grep -Eq '^CLAP\|Tembra\|[^|]*\|[^|]*\|[^|]*\|[^|]*EXT' || { echo "no state extension seen"; exit 1; }

@@ -220,3 +220,64 @@ TEST (Vst3Host, StateTravelsBetweenInstances)
     b->getStateInformation (again);
     EXPECT_EQ (again, chunk);
 }
+
+TEST (Vst3Host, HostBypassKeepsTheAudioInTime)
+{
+    // The host bypasses every other stretch of 4800 samples while impulses arrive every 1000:
+    // bypassed (after the 10 ms fade), the output is the input delayed by exactly the latency the
+    // plug-in reports, at every oversampling factor.
+    const int length = 38400, block = 480, switchEvery = 4800, fade = 480;
+    juce::AudioBuffer<float> impulses (2, length);
+    impulses.clear();
+
+    for (int i = 500; i < length; i += 1000)
+        for (int c = 0; c < 2; ++c)
+            impulses.setSample (c, i, 0.5f);
+
+    const int expectedLatency[] = { 0, 4, 6, 6, 6 };
+
+    for (int factor = 0; factor < 5; ++factor)
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (findParameter (*plugin, "Bypass"), nullptr);   // the wrapper's own
+        setChoice (*plugin, "Oversampling", factor, 5);
+        plugin->prepareToPlay (48000.0, block);
+
+        auto out = impulses;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += block)
+        {
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, block);
+
+            if ((start / switchEvery) % 2 == 1)
+                plugin->processBlockBypassed (view, midi);
+            else
+                plugin->processBlock (view, midi);
+
+            if (start == 0)
+                pumpMessages();
+        }
+
+        const int latency = plugin->getLatencySamples();
+        EXPECT_EQ (latency, expectedLatency[factor]);
+        int impulsesSeen = 0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            if ((i / switchEvery) % 2 == 0 || i % switchEvery < fade)
+                continue;
+
+            const float expected = i >= latency ? impulses.getSample (0, i - latency) : 0.0f;
+
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (out.getSample (c, i), expected) << "factor " << factor << " sample " << i;
+
+            impulsesSeen += expected != 0.0f ? 1 : 0;
+        }
+
+        EXPECT_GE (impulsesSeen, 15) << factor;
+        plugin->releaseResources();
+    }
+}

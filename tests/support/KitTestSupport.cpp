@@ -21,6 +21,19 @@ namespace tembra::test
         return file;
     }
 
+    bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
                                    juce::ModifierKeys mods, bool dragged)
     {

@@ -13,6 +13,9 @@ namespace tembra::test
     /** Writes image as a PNG into the build folder's snapshots folder, to be looked at; returns the file. */
     juce::File writeSnapshot (const juce::Image& image, const juce::String& name);
 
+    /** True when both images have the same size and every pixel equal. */
+    bool sameImage (const juce::Image& a, const juce::Image& b);
+
     /** A mouse event on component at position (its own coordinates), as the framework would pass it
         to a handler; the press happened at the same position unless dragged is set. */
     juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
@@ -44,6 +47,9 @@ namespace tembra::test
 
         /** Moves the time on by ms, running every call that falls due on the way. */
         void advance (int ms);
+
+        /** Sets the time, for instance just before the counter wraps; only while no call waits. */
+        void setNow (juce::uint32 t) noexcept { jassert (pending.empty()); time = t; }
 
         int pendingCalls() const noexcept { return (int) pending.size(); }
 

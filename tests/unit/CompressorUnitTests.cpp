@@ -9,7 +9,7 @@ namespace
 {
     struct UnitRig
     {
-        explicit UnitRig (float rate = 48000.0f, int character = 0, int model = 0) : fs (rate), character (character), model (model)
+        explicit UnitRig (float rate = 48000.0f, int characterIndex = 0, int modelIndex = 0) : fs (rate), character (characterIndex), model (modelIndex)
         {
             unit.setSampleRate (fs);
             unit.reset();

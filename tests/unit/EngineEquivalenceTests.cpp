@@ -59,7 +59,6 @@ namespace
     }
 
     bool sameBiquad (const Biquad& a, const Biquad& b) { return a.z1 == b.z1 && a.z2 == b.z2; }
-    bool sameBiquad (const PreciseBiquad& a, const PreciseBiquad& b) { return a.z1 == b.z1 && a.z2 == b.z2; }
 
     /** Names the first part of the running state in which two units differ, or returns empty. */
     std::string unitDifference (const CompressorUnit& a, const CompressorUnit& b)
@@ -88,7 +87,7 @@ namespace
                 const auto& p = x.characterBanks[k];
                 const auto& q = y.characterBanks[k];
 
-                if (! sameBiquad (p.lowCut, q.lowCut) || ! sameBiquad (p.stages[0], q.stages[0]) || ! sameBiquad (p.stages[1], q.stages[1])
+                if (! sameBiquad (p.stages[0], q.stages[0]) || ! sameBiquad (p.stages[1], q.stages[1])
                     || ! sameBiquad (p.stages[2], q.stages[2]))
                     return "character bank " + std::to_string (k) + strip;
             }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <complex>
+#include <functional>
 
 using namespace tembra;
 
@@ -80,7 +81,6 @@ TEST (FilterSections, CharacterBanksFollowTheSampleRate)
         bank.design (c.character, c.fs);
         EXPECT_EQ (bank.count, c.count);
         EXPECT_NEAR (bank.trim, c.trim, 1e-6);
-        EXPECT_EQ (bank.lowCutStage, c.character == 3 ? -1 : 1);
     }
 
     // Iron: a high shelf below 66 kHz, the 30 kHz low-pass from there on.
@@ -97,9 +97,9 @@ TEST (FilterSections, CharacterBanksFollowTheSampleRate)
         Biquad expected;
 
         if (c.lowPass)
-            designLowPass (expected, 188495.56f / c.fs, 0.6f);
+            designLowPass (expected, angularFrequency (30000.0, c.fs), 0.6);
         else
-            designHighShelf (expected, angularFrequency (c.shelfHz, c.fs), c.shelfDb, 0.4f);
+            designHighShelf (expected, angularFrequency (c.shelfHz, c.fs), c.shelfDb, 0.4);
 
         EXPECT_TRUE (sameCoefficients (bank.stages[2], expected)) << c.fs;
     }
@@ -110,7 +110,7 @@ TEST (FilterSections, CharacterBanksFollowTheSampleRate)
         CharacterFilterBank bank;
         bank.design (3, fs);
         Biquad expected;
-        designHighShelf (expected, angularFrequency (hz, fs), -1.5f, 0.6f);
+        designHighShelf (expected, angularFrequency (hz, fs), -1.5, 0.6);
         EXPECT_TRUE (sameCoefficients (bank.stages[2], expected)) << fs;
     }
 }
@@ -121,7 +121,7 @@ TEST (FilterSections, VeryLowHighPassesStayStableAtHighRates)
     // sections must still settle after a step and pass a 1 kHz tone at unity.
     for (float fs : { 192000.0f, 705600.0f, 768000.0f })
     {
-        PreciseBiquad dc;
+        Biquad dc;
         designDcBlocker (dc, fs);
 
         for (int character : { 1, 2 })
@@ -132,13 +132,63 @@ TEST (FilterSections, VeryLowHighPassesStayStableAtHighRates)
 
             for (int i = 0; i < (int) fs * 3; ++i)
             {
-                last = bank.lowCut.process (1.0f);
+                last = bank.stages[1].process (1.0f);
                 dcLast = dc.process (1.0f);
             }
 
             EXPECT_LT (std::abs (last), 1e-3) << fs << " character " << character;
             EXPECT_LT (std::abs (dcLast), 1e-3) << fs;
-            EXPECT_NEAR (magnitudeDb (bank.lowCut, 1000.0, fs), 0.0, 1e-3);
+            EXPECT_NEAR (magnitudeDb (bank.stages[1], 1000.0, fs), 0.0, 1e-3);
         }
+    }
+}
+
+TEST (FilterSections, LowSectionsRunTheSameAtSixteenTimes192kHz)
+{
+    // Every section whose frequency is low against the rate, run sample by sample on sines at
+    // 3.072 MHz: its gains must be those of the same section at 48 kHz.
+    struct Case { const char* name; std::function<void (Biquad&, float)> design; };
+    const auto bankStage = [] (int character, int stage)
+    {
+        return [=] (Biquad& s, float fs) { CharacterFilterBank b; b.design (character, fs); s = b.stages[(size_t) stage]; };
+    };
+    const Case cases[] = {
+        { "key high-pass 30 Hz", [] (Biquad& s, float fs) { designKeyHighPass (s, 30.0f, fs); } },
+        { "key high-pass 250 Hz", [] (Biquad& s, float fs) { designKeyHighPass (s, 250.0f, fs); } },
+        { "DC blocker", [] (Biquad& s, float fs) { designDcBlocker (s, fs); } },
+        { "model shelf", [] (Biquad& s, float fs) { designModelShelf (s, 0.8f, fs); } },
+        { "Gloss shelf", bankStage (1, 0) }, { "Gloss low cut", bankStage (1, 1) },
+        { "Iron peak", bankStage (2, 0) }, { "Iron low cut", bankStage (2, 1) },
+        { "Heat 220 Hz peak", bankStage (3, 0) }, { "Heat 1800 Hz peak", bankStage (3, 1) },
+    };
+
+    const auto runGainDb = [] (Biquad s, double frequency, double fs)
+    {
+        const int settle = (int) (0.2 * fs), window = (int) (0.1 * fs);
+        double re = 0.0, im = 0.0;
+
+        for (int i = 0; i < settle + window; ++i)
+        {
+            const double phase = 2.0 * M_PI * frequency * i / fs;
+            const float y = s.process ((float) std::sin (phase));
+
+            if (i >= settle)
+            {
+                re += y * std::cos (phase);
+                im += y * std::sin (phase);
+            }
+        }
+
+        return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / window);
+    };
+
+    for (const auto& c : cases)
+    {
+        Biquad at48k, fast;
+        c.design (at48k, 48000.0f);
+        c.design (fast, 3072000.0f);
+
+        for (double f : { 20.0, 70.0, 220.0, 1000.0 })
+            EXPECT_NEAR (runGainDb (fast, f, 3072000.0), magnitudeDb (at48k, f, 48000.0), 0.02) << c.name << " at " << f << " Hz";
     }
 }

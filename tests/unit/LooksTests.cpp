@@ -3,6 +3,7 @@
 #include "kit/Palette.h"
 #include "kit/TextDrawing.h"
 #include "kit/Typefaces.h"
+#include "support/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,6 @@ namespace
                     return true;
             }
         return false;
-    }
-
-    bool sameImage (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
     }
 }
 
@@ -107,8 +99,8 @@ TEST (Looks, MenuItemSizesAndBorder)
 
 TEST (Looks, ItemTextIsUpperCase)
 {
-    EXPECT_TRUE (sameImage (paintItem (makeItem ("Tooltips"), false), paintItem (makeItem ("TOOLTIPS"), false)));
-    EXPECT_FALSE (sameImage (paintItem (makeItem ("Tooltips"), false), paintItem (makeItem ("Presets"), false)));
+    EXPECT_TRUE (tembra::test::sameImage (paintItem (makeItem ("Tooltips"), false), paintItem (makeItem ("TOOLTIPS"), false)));
+    EXPECT_FALSE (tembra::test::sameImage (paintItem (makeItem ("Tooltips"), false), paintItem (makeItem ("Presets"), false)));
 }
 
 TEST (Looks, TickedHighlightedAndDisabledItems)
@@ -159,7 +151,7 @@ TEST (Looks, RightHandValuesAndSubMenuArrow)
     auto arrowOnly = makeItem ("Size");
     arrowOnly.subMenu = std::make_unique<juce::PopupMenu>();
     arrowOnly.subMenu->addItem (1, "Inner");
-    EXPECT_FALSE (sameImage (paintItem (arrowOnly, false), paintItem (makeItem ("Size"), false)));
+    EXPECT_FALSE (tembra::test::sameImage (paintItem (arrowOnly, false), paintItem (makeItem ("Size"), false)));
 }
 
 TEST (Looks, SeparatorLines)

@@ -411,3 +411,25 @@ TEST_F (PanelControllerTest, ReadersAndDirectWrites)
     EXPECT_EQ (events.events, (Events { "begin:character", "set:character", "end:character" }));
     EXPECT_EQ (controller.getCharacter(), 3);
 }
+
+TEST_F (PanelControllerTest, GesturesOnParametersById)
+{
+    // A gesture opened by ID: writes inside it join it, whether asked with a gesture or not.
+    controller.beginParameterGesture ("link");
+    controller.beginParameterGesture ("link");
+    controller.setParameterValue ("link", 40.0, false);
+    controller.setParameterValue ("link", 100.0, true);
+    controller.beginKnobGesture (10);   // a knob drag elsewhere ends every open gesture first
+    EXPECT_EQ (events.events, (Events { "begin:link", "set:link", "set:link", "end:link", "begin:mix" }));
+
+    // Ending one leaves the others open; endGestures ends the rest; a missing ID does nothing.
+    events.events.clear();
+    controller.beginParameterGesture ("breathe");
+    controller.endParameterGesture ("breathe");
+    controller.endParameterGesture ("breathe");
+    controller.beginParameterGesture ("nothing");
+    controller.endParameterGesture ("nothing");
+    controller.beginParameterGesture ("link");
+    controller.endGestures();
+    EXPECT_EQ (events.events, (Events { "begin:breathe", "end:breathe", "begin:link", "end:mix", "end:link" }));
+}

@@ -37,7 +37,9 @@ TEST (ParameterLayout, HostSeesThe32ParametersInOrderWithTheirNames)
         EXPECT_EQ (parameterIds()[i], table[i].id);
 
         if (table[i].choices > 0)
+        {
             EXPECT_EQ (p->getNumSteps(), table[i].choices) << table[i].id;
+        }
     }
 }
 

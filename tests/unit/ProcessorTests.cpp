@@ -1,9 +1,14 @@
+#include "support/EditorHarness.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeWatch.h"
+#include "services/SettingsKeys.h"
 #include "services/online/OnlineJobs.h"
+#include "support/ServiceFixtures.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace tembra;
 
@@ -386,11 +391,19 @@ TEST (Processor, AudioThreadNeitherAllocatesNorLocks)
             h.set ("dual_unit", (float) (factor % 3));
             RealtimeWatch watch;
 
-            for (int block = 0; block < 4; ++block)
+            for (int block = 0; block < 6; ++block)
             {
-                // Blocks shorter, equal and longer than the prepared size.
-                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 4, 0, block == 3 ? 512 : 100 * (block + 1));
-                h.processor->processBlock (view, midi);
+                // Blocks shorter, equal and longer than the prepared size, processed and bypassed
+                // by the host, and a reset.
+                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 4, 0, block >= 3 ? 512 : 100 * (block + 1));
+
+                if (block == 4)
+                    h.processor->processBlockBypassed (view, midi);
+                else
+                    h.processor->processBlock (view, midi);
+
+                if (block == 5)
+                    h.processor->reset();
             }
 
             EXPECT_EQ (watch.allocations(), 0) << "factor " << factor;
@@ -398,7 +411,215 @@ TEST (Processor, AudioThreadNeitherAllocatesNorLocks)
         }
     }
 
+    // A round with the editor open: the audio thread plays on while the editor ticks (meters,
+    // output peak, second unit), and its panel is dragged on the second unit and on mix.
+    {
+        juce::StringPairArray settings;
+        settings.set (olvar::settings::keys::checkForUpdates, "0");
+        tembra::test::startSettings (settings);
+        tembra::test::ManualClock clock;
+        const olvar::UiClock::ScopedOverride useClock (clock);
+        tembra::ui::Editor editor (*h.processor);
+        auto& panel = editor.getPanel();
+
+        h.set ("dual_unit", 1.0f);
+        editor.getController().setPanelUnit (1);
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        long allocations = -1, locks = -1;
+
+        std::thread audio ([&]
+        {
+            juce::MidiBuffer audioMidi;
+            RealtimeWatch watch;
+
+            while (! stop.load())
+            {
+                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 4, 0, 512);
+                h.processor->processBlock (view, audioMidi);
+                ++blocks;
+            }
+
+            allocations = watch.allocations();
+            locks = watch.lockAttempts();
+        });
+
+        for (int tick = 0; tick < 60 || (blocks.load() < 50 && tick < 100000); ++tick)
+        {
+            const auto knob = panel.controlBounds (tick % 2 == 0 ? "threshold_a" : "mix").getCentre();
+            panel.mouseDown (tembra::test::mouseEventAt (panel, knob));
+            panel.mouseDrag (tembra::test::mouseEventAt (panel, knob.translated (0.0f, (float) (tick % 7) - 3.0f), {}, true));
+            panel.mouseUp (tembra::test::mouseEventAt (panel, knob, {}));
+            clock.advance (33);
+            editor.timerCallback();
+            std::this_thread::yield();
+        }
+
+        stop = true;
+        audio.join();
+        EXPECT_GE (blocks.load(), 50);
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (locks, 0);
+    }
+
+    tembra::test::resetProductFolder();
     h.processor->removeListener (&host);
+}
+
+TEST (Processor, ResetClearsEveryRunningStateLikeANewPreparation)
+{
+    // A loud passage leaves detectors, auto gain, filters and oversamplers busy; after a reset the
+    // next passage sounds exactly as through a freshly prepared processor.
+    const auto setUp = [] (ProcessorHarness& h, int factor)
+    {
+        h.set ("oversampling", (float) factor);
+        h.set ("threshold_a", -30.0f);
+        h.set ("auto_gain", 1.0f);
+        h.set ("character", 3.0f);
+        h.set ("dual_unit", 1.0f);
+        h.set ("breathe", 60.0f);
+        h.set ("release_a", 5.0f);
+        h.prepare();
+    };
+
+    const auto loud = makeSignal (2, 24000, noisySine (48000.0, 4));
+    const auto next = makeSignal (2, 9600, sine (0.05f, 150.0, 48000.0));
+
+    for (int factor : { 0, 1, 4 })
+    {
+        ProcessorHarness used, fresh;
+        setUp (used, factor);
+        setUp (fresh, factor);
+
+        auto first = loud;
+        used.process (first);
+        ASSERT_GT (used.processor->engine.meterGainReduction[0].load(), 1.0f);
+
+        used.processor->reset();
+        EXPECT_EQ (used.processor->engine.meterGainReduction[0].load(), 0.0f);
+        EXPECT_EQ (used.processor->engine.meterGainReduction[1].load(), 0.0f);
+        EXPECT_EQ (used.processor->outputPeak.load(), 0.0f);
+
+        auto afterReset = next, afterPrepare = next;
+        used.process (afterReset);
+        fresh.process (afterPrepare);
+        EXPECT_EQ (maxAbsDifference (afterReset, afterPrepare, 2), 0.0f) << "factor " << factor;
+    }
+}
+
+TEST (Processor, HostBypassPlaysTheInputDelayedByTheLatency)
+{
+    // Impulses every 1000 samples while the host's bypass switches on and off every 4800: when
+    // bypassed (and not fading), the output is the input delayed by exactly the reported latency.
+    const int length = 48000, period = 1000, switchEvery = 4800, block = 480;
+    const int fade = (int) (HostBypass::fadeSeconds * 48000.0);
+    const auto impulses = makeSignal (2, length, [] (int, int i) { return i % period == 500 ? 0.5f : 0.0f; });
+
+    for (int factor = 0; factor < 5; ++factor)
+    {
+        ProcessorHarness h;
+        h.set ("oversampling", (float) factor);
+        h.prepare();
+        const int latency = h.processor->getLatencySamples();
+        auto out = impulses;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += block)
+        {
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, block);
+
+            if ((start / switchEvery) % 2 == 1)
+                h.processor->processBlockBypassed (view, midi);
+            else
+                h.processor->processBlock (view, midi);
+        }
+
+        int checked = 0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const int sinceSwitch = i % switchEvery;
+            const bool bypassed = (i / switchEvery) % 2 == 1;
+
+            if (! bypassed || sinceSwitch < fade)
+                continue;
+
+            const float expected = i >= latency ? impulses.getSample (0, i - latency) : 0.0f;
+            ASSERT_EQ (out.getSample (0, i), expected) << "factor " << factor << " sample " << i;
+            ASSERT_EQ (out.getSample (1, i), expected) << "factor " << factor << " sample " << i;
+            checked += expected != 0.0f ? 1 : 0;
+        }
+
+        EXPECT_GE (checked, 20) << factor;
+
+        // A sample that is no number plays bypassed as silence, never as a NaN or infinity.
+        const auto bad = makeSignal (2, block, [] (int, int i) { return i == 10 ? std::nanf ("") : i == 20 ? INFINITY : 0.25f; });
+        auto first = bad, second = bad;
+        h.processor->processBlockBypassed (first, midi);
+        h.processor->processBlockBypassed (second, midi);
+        EXPECT_TRUE (allFinite (first) && allFinite (second)) << factor;
+        EXPECT_EQ (second.getSample (0, 10 + latency), 0.0f) << factor;
+        EXPECT_EQ (second.getSample (1, 20 + latency), 0.0f) << factor;
+        EXPECT_EQ (second.getSample (0, 30 + latency), 0.25f) << factor;
+
+        // Blocks shorter than the latency, bypassed from the start, delay alike.
+        ProcessorHarness tiny;
+        tiny.set ("oversampling", (float) factor);
+        tiny.prepare();
+        auto delayed = impulses;
+
+        for (int start = 0, n = 1; start < 6000; start += n, n = n % 7 + 1)
+        {
+            juce::AudioBuffer<float> view (delayed.getArrayOfWritePointers(), 2, start, std::min (n, 6000 - start));
+            tiny.processor->processBlockBypassed (view, midi);
+        }
+
+        for (int i = 0; i < 6000; ++i)
+            ASSERT_EQ (delayed.getSample (1, i), i >= latency ? impulses.getSample (1, i - latency) : 0.0f) << factor << " " << i;
+    }
+}
+
+TEST (Processor, HostBypassSwitchesWithoutAClick)
+{
+    // A loud low sine, compressed hard with make-up: the processed signal differs clearly from
+    // the input, yet switching the bypass moves the output no faster than the sine itself does.
+    const double fs = 48000.0;
+    const auto input = makeSignal (2, 48000, sine (0.8f, 60.0, fs));
+    const float sineStep = 0.8f * (float) (2.0 * M_PI * 60.0 / fs);
+
+    for (int factor : { 0, 2, 4 })
+    {
+        ProcessorHarness h;
+        h.set ("oversampling", (float) factor);
+        h.set ("threshold_a", -30.0f);
+        h.set ("ratio_a", 4.0f);
+        h.set ("makeup_a", 12.0f);
+        h.prepare();
+        auto out = input;
+        juce::MidiBuffer midi;
+
+        for (int start = 0, k = 0; start < 48000; start += 512, ++k)
+        {
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, std::min (512, 48000 - start));
+
+            if (k >= 20 && (k / 8) % 2 == 1)
+                h.processor->processBlockBypassed (view, midi);
+            else
+                h.processor->processBlock (view, midi);
+        }
+
+        float worstStep = 0.0f, worstGap = 0.0f;
+
+        for (int i = 10240; i < 48000; ++i)
+        {
+            worstStep = std::max (worstStep, std::abs (out.getSample (0, i) - out.getSample (0, i - 1)));
+            worstGap = std::max (worstGap, std::abs (out.getSample (0, i) - input.getSample (0, std::max (0, i - h.processor->getLatencySamples()))));
+        }
+
+        EXPECT_GT (worstGap, 0.2f) << factor;                 // the two sides do differ
+        EXPECT_LT (worstStep, 2.0f * sineStep) << factor;     // and the switches do not click
+    }
 }
 
 TEST (Processor, LiveInstancesAreCounted)

@@ -282,6 +282,50 @@ TEST (StateChunk, HostileChunksAreIgnoredOnASmallStack)
     EXPECT_EQ (rows[1].release, RowSettings().release);
 }
 
+TEST (StateChunk, ParametersMissingOrWithoutANumberKeepTheirValues)
+{
+    TembraProcessor p;
+    setReal (p, "threshold_a", -20.0f);
+    setReal (p, "mix", 42.0f);
+    setReal (p, "character", 3.0f);
+
+    // Each chunk sets threshold_b and leaves mix (and, in the first, threshold_a) without a usable value.
+    const char* chunks[] = {
+        R"(<TEMBRA><PARAM id="threshold_b" value="-5"/><PARAM id="mix" value="42"/><NONPARAM unit2="" ui=""/></TEMBRA>)",
+        R"(<TEMBRA><PARAM id="threshold_b" value="-6"/><PARAM id="mix" value="nan"/><PARAM id="threshold_a" value="-20"/></TEMBRA>)",
+        R"(<TEMBRA><PARAM id="threshold_b" value="-7"/><PARAM id="mix" value="-inf"/></TEMBRA>)",
+        R"(<TEMBRA><PARAM id="threshold_b" value="-8"/><PARAM id="mix" value="NaN"/><PARAM id="mix" value=""/></TEMBRA>)",
+        R"(<TEMBRA><PARAM id="threshold_b" value="-9"/><PARAM id="mix" value="half"/></TEMBRA>)",
+        R"(<TEMBRA><PARAM id="threshold_b" value="-10"/><PARAM id="mix"/></TEMBRA>)",
+    };
+
+    const auto before = parameterValues (p);
+    float thresholdB = -5.0f;
+
+    for (const auto* xml : chunks)
+    {
+        SCOPED_TRACE (xml);
+        load (p, chunkFromXml (xml));
+        EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("threshold_b")->load(), thresholdB);
+        thresholdB -= 1.0f;
+
+        // Everything but threshold_b keeps its value to the bit, in the host's and the engine's view.
+        auto values = parameterValues (p);
+        values[8] = before[8];
+        EXPECT_EQ (values, before);
+        EXPECT_EQ (p.parameters.getRawParameterValue ("threshold_a")->load(), -20.0f);
+        EXPECT_EQ (p.parameters.getRawParameterValue ("mix")->load(), 42.0f);
+        EXPECT_EQ (p.parameters.getRawParameterValue ("character")->load(), 3.0f);
+    }
+
+    // A value kept this way is saved with the others.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 33);
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 42.0);
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "threshold_a")->getDoubleAttribute ("value"), -20.0);
+}
+
 TEST (StateChunk, SaveAndLoadFromTwoThreadsAtOnce)
 {
     TembraProcessor p;

@@ -48,19 +48,6 @@ namespace artgen
                 return a * px + b * py - r1;
             }
 
-            // Distance inside the outline of a stepped knob's skirt with its pointer tab (negative outside).
-            float skirtInside (float x, float y, float r) const
-            {
-                float inside = skirtRadius - r;
-                if (style == KnobStyle::stepped)
-                {
-                    // A pointed tab on the skirt towards the pointer.
-                    const float tab = -unevenCapsule (x, -y, 14.0f, 2.5f, 45.5f);
-                    inside = std::max (inside, tab);
-                }
-                return inside;
-            }
-
             Sample evaluate (float x, float y) const
             {
                 const float r = std::sqrt (x * x + y * y);
@@ -71,7 +58,7 @@ namespace artgen
                     return evaluateSelector (x, y, r);
 
                 // Skirt: a low flange with a rounded rim.
-                const float skirtIn = skirtInside (x, y, r);
+                const float skirtIn = skirtRadius - r;
                 if (skirtIn < 0)
                     return s;
 
@@ -83,8 +70,9 @@ namespace artgen
                 const float edge = bodyRadius - 0.75f * scale * flute;
                 const float bodyIn = edge - r;
 
-                // The pointer line on the skirt.
-                const bool onLine = std::fabs (x) < 1.15f * scale && y < -(bodyRadius + 1.0f * scale) && y > -(skirtRadius + (style == KnobStyle::stepped ? 7.5f : -1.0f) * scale);
+                // The pointer line on the skirt: it stops short of the rim, so the knob ends where its
+                // scale begins.
+                const bool onLine = std::fabs (x) < 1.15f * scale && y < -(bodyRadius + 1.0f * scale) && y > -(skirtRadius - 1.0f * scale);
                 if (bodyIn < 0)
                 {
                     if (onLine)

@@ -36,6 +36,17 @@ namespace artgen
             { 0x3a1715, 0xeed9bb, 0xe8a24a, 0.05f, 0.00f, 0.25f, 1.00f, 0.55f, 53 }, // Heat: oxblood, well used
         };
 
+        // Type sizes, as font heights in design units. Barlow's capitals are 0.583 of the font height and
+        // a design unit is 0.79 pixels on the 960-pixel panel, so 15 units give capitals 6.9 pixels tall
+        // at 100 %: the least that reads at a glance on a screen. Smaller sizes are only for the captions
+        // of the small controls, where the space between the parts sets the limit.
+        constexpr float capRatio = 0.583f;
+        constexpr float legendSize = 15.5f;      // names of the controls and sections
+        constexpr float numberSize = 15.0f;      // numbers and units of the large knobs' scales
+        constexpr float smallNumberSize = 13.0f; // numbers and unit of the small knobs' scales
+        constexpr float captionSize = 13.0f;     // switch positions, the drive LED, the name plate
+        constexpr float meterNumberSize = 13.5f; // dark print on the lit meter faces
+
         // Printing on the plate, collected in design units.
         struct Print
         {
@@ -51,7 +62,19 @@ namespace artgen
             // Text centred on a point (cap height centred vertically).
             void label (const juce::String& s, float x, float y, int style, float size, float kerning = 0.04f)
             {
-                text (s, x, y + size * 0.35f, style, size, kerning);
+                text (s, x, y + size * capRatio * 0.5f, style, size, kerning);
+            }
+
+            // A scale number outside a circle of radius r about (cx, cy), in the direction angleDeg: its
+            // box clears the circle by the same distance whatever its width and angle.
+            void scaleNumber (const juce::String& s, float cx, float cy, float angleDeg, float r, int style, float size, float kerning)
+            {
+                const auto font = olvar::getFont (style, size, kerning);
+                const float a = angleDeg * pi / 180.0f;
+                const float halfWidth = 0.5f * (font.getStringWidthFloat (s) - kerning * size);
+                const float halfHeight = 0.5f * capRatio * size;
+                const float centre = r + std::fabs (std::sin (a)) * halfWidth + std::fabs (std::cos (a)) * halfHeight;
+                label (s, cx + centre * std::sin (a), cy - centre * std::cos (a), style, size, kerning);
             }
 
             void line (float x1, float y1, float x2, float y2, float width, bool useAccent = false)
@@ -100,31 +123,30 @@ namespace artgen
         float makeupPosition (float v) { return v < 6.0f ? v / 12.0f : (v - 6.0f) * 0.03125f + 0.5f; }
         float scFreqPosition (float f) { return std::log (f / 30.0f) / std::log (250.0f / 30.0f); }
 
-        // A knob's printed scale: graduation ticks, labelled major ticks and the legend.
+        // A knob's printed scale: graduation ticks, labelled major ticks, the unit in the open foot of the
+        // scale and the legend below it.
         void printKnobScale (Print& print, const KnobSpec& k, const std::vector<ScaleMark>& majors,
                              const std::vector<float>& minors, const juce::String& legend, const juce::String& unit)
         {
             const bool small = k.style == KnobStyle::small;
-            const float r1 = small ? 26.5f : 48.5f;
-            const float labelR = small ? 35.5f : 61.5f;
-            const float size = small ? 7.6f : 9.6f;
+            const float r1 = small ? 26.5f : 48.5f; // a gap beyond the skirt, where the pointers end
+            const float majorLength = small ? 4.2f : 6.0f, minorLength = small ? 2.6f : 3.6f;
 
             for (float m : minors)
-                print.tick (k.cx, k.cy, angleAt (m), r1, r1 + (small ? 2.6f : 3.6f), small ? 0.7f : 0.9f);
+                print.tick (k.cx, k.cy, angleAt (m), r1, r1 + minorLength, small ? 0.8f : 1.0f);
 
             for (auto& m : majors)
             {
                 const float a = k.style == KnobStyle::stepped ? m.position : angleAt (m.position);
-                print.tick (k.cx, k.cy, a, r1, r1 + (small ? 4.2f : 6.0f), small ? 1.0f : 1.3f);
-                const float rad = a * pi / 180.0f;
-                float lr = labelR + (m.text.length() > 2 ? (small ? 1.5f : 3.5f) * std::fabs (std::sin (rad)) : 0.0f);
-                print.label (minus (m.text), k.cx + lr * std::sin (rad), k.cy - lr * std::cos (rad), 1, size, 0.02f);
+                print.tick (k.cx, k.cy, a, r1, r1 + majorLength, small ? 1.1f : 1.4f);
+                print.scaleNumber (minus (m.text), k.cx, k.cy, a, r1 + majorLength + (small ? 1.8f : 2.4f), 1,
+                                   small ? smallNumberSize : numberSize, 0.02f);
             }
 
-            if (legend.isNotEmpty())
-                print.label (legend, k.cx, k.cy + (small ? 31.0f : 58.5f), 2, small ? 8.0f : 10.6f, 0.14f);
             if (unit.isNotEmpty())
-                print.label (unit, k.cx, k.cy + (small ? 39.0f : 68.0f), 0, small ? 6.6f : 7.6f, 0.1f);
+                print.label (unit, k.cx, k.cy + (small ? 33.0f : 54.5f), 1, small ? smallNumberSize : numberSize, 0.04f);
+            if (legend.isNotEmpty())
+                print.label (legend, k.cx, k.cy + 69.0f, 2, legendSize, 0.12f);
         }
 
         void printScales (Print& print)
@@ -155,9 +177,9 @@ namespace artgen
             for (int v = -10; v <= 10; v += 4) outputMinor.push_back (((float) v + 12.0f) / 24.0f);
 
             std::vector<ScaleMark> scFreq;
-            for (float f : { 30.0f, 60.0f, 120.0f, 250.0f }) scFreq.push_back ({ scFreqPosition (f), juce::String ((int) f) });
+            for (float f : { 30.0f, 60.0f, 100.0f, 250.0f }) scFreq.push_back ({ scFreqPosition (f), juce::String ((int) f) });
             std::vector<float> scFreqMinor;
-            for (float f : { 40.0f, 50.0f, 80.0f, 90.0f, 100.0f, 150.0f, 200.0f }) scFreqMinor.push_back (scFreqPosition (f));
+            for (float f : { 40.0f, 50.0f, 70.0f, 80.0f, 90.0f, 150.0f, 200.0f }) scFreqMinor.push_back (scFreqPosition (f));
 
             auto stepped = [] (const KnobSpec& k, std::initializer_list<const char*> texts)
             {
@@ -183,8 +205,9 @@ namespace artgen
                 const float a = t[14].angles[(size_t) i];
                 print.tick (characterX, characterY, a, 55.0f, 60.0f, 1.6f);
                 const auto box = characterLabelBox (i);
-                print.roundedBox (box.first + 3.0f, box.second + 4.0f, 44.0f, 16.0f, 3.0f, 0.9f);
-                print.label (characterNames[i], box.first + 25.0f, box.second + 12.0f, 2, 9.0f, 0.14f);
+                // The printed box stays inside the label's box and clear of the selector's pointer tip.
+                print.roundedBox (box.first + 3.5f, box.second + 4.0f, 43.0f, 16.0f, 3.0f, 1.0f);
+                print.label (characterNames[i], box.first + 25.0f, box.second + 12.0f, 2, 12.5f, 0.05f);
             }
         }
 
@@ -192,9 +215,10 @@ namespace artgen
         void printRowTag (Print& print, juce::Path& knockout, const juce::String& letter, float x, float y)
         {
             juce::Path tag;
-            tag.addRoundedRectangle (x - 7.5f, y - 7.5f, 15.0f, 15.0f, 2.5f);
+            tag.addRoundedRectangle (x - 8.5f, y - 8.5f, 17.0f, 17.0f, 2.5f);
             print.ink.addPath (tag);
-            knockout.addPath (textPath (letter, olvar::getFont (3, 12.0f, 0.0f), x, y + 4.3f));
+            const float size = 14.0f;
+            knockout.addPath (textPath (letter, olvar::getFont (3, size, 0.0f), x, y + 0.5f * capRatio * size));
         }
 
         void printLegends (Print& print, Print& onHousing, juce::Path& knockout)
@@ -202,49 +226,54 @@ namespace artgen
             printRowTag (print, knockout, "A", 193, 26);
             printRowTag (print, knockout, "B", 193, 176);
 
-            // System-in switches and stereo link.
-            print.label ("SYSTEM IN", 241, 346, 2, 9.4f, 0.16f);
-            print.label ("A", 205, 379, 2, 9.4f, 0.0f);
-            print.label ("B", 205, 499, 2, 9.4f, 0.0f);
-            print.label ("SYSTEM IN", 241, 466, 2, 9.4f, 0.16f);
-            auto onOff = [&print] (float x, float y, const char* on, const char* off, juce::Justification just)
+            // Captions beside a switch, level with the ends of its lever.
+            auto onOff = [&print] (float x, float y, float reach, const char* on, const char* off, juce::Justification just)
             {
-                print.text (on, x, y - 6.0f, 1, 7.6f, 0.1f, just);
-                print.text (off, x, y + 13.0f, 1, 7.6f, 0.1f, just);
+                const float halfCap = 0.5f * capRatio * captionSize;
+                print.text (on, x, y - reach + halfCap, 1, captionSize, 0.08f, just);
+                print.text (off, x, y + reach + halfCap, 1, captionSize, 0.08f, just);
             };
-            onOff (272, 379, "IN", "OUT", juce::Justification::left);
-            onOff (272, 499, "IN", "OUT", juce::Justification::left);
-            onOff (328, 445, "ON", "OFF", juce::Justification::right);
-            print.label ("STEREO LINK", 356, 412, 2, 9.4f, 0.16f);
+
+            // A switch for each row: the section's name above, the row letters on the left, the
+            // positions on the right.
+            auto rowSwitches = [&] (const char* name, float x, float letterX, float captionX, float yA, float yB, const char* on, const char* off)
+            {
+                print.label (name, x, 346, 2, legendSize, 0.1f);
+                print.label ("A", letterX, yA, 2, legendSize, 0.0f);
+                print.label ("B", letterX, yB, 2, legendSize, 0.0f);
+                onOff (captionX, yA, 11.0f, on, off, juce::Justification::left);
+                onOff (captionX, yB, 11.0f, on, off, juce::Justification::left);
+            };
+
+            // System-in switches and stereo link.
+            rowSwitches ("SYSTEM IN", 241, 205, 272, 379, 499, "IN", "OUT");
+            print.label ("SYSTEM IN", 241, 466, 2, legendSize, 0.1f);
+            onOff (329, 445, 11.0f, "ON", "OFF", juce::Justification::right);
+            print.label ("STEREO LINK", 350, 411, 2, legendSize, 0.06f);
 
             // Meter housing legends.
-            onHousing.label ("A", 491, 500, 2, 9.0f, 0.0f);
-            onHousing.label ("B", 689, 500, 2, 9.0f, 0.0f);
-            onHousing.label ("GAIN REDUCTION", 590, 519, 1, 8.2f, 0.3f);
+            onHousing.label ("A", 491, 499, 2, legendSize, 0.0f);
+            onHousing.label ("B", 689, 499, 2, legendSize, 0.0f);
+            onHousing.label ("GAIN REDUCTION", 590, 518, 1, captionSize, 0.24f);
 
             // Sidechain filter.
-            print.label ("SIDECHAIN HPF", 875, 346, 2, 9.4f, 0.16f);
-            print.label ("A", 806, 400, 2, 9.4f, 0.0f);
-            print.label ("B", 806, 495, 2, 9.4f, 0.0f);
-            onOff (864, 400, "ON", "OFF", juce::Justification::left);
-            onOff (864, 495, "ON", "OFF", juce::Justification::left);
+            rowSwitches ("SIDECHAIN HPF", 875, 806, 864, 400, 495, "ON", "OFF");
 
             // Character and drive.
-            print.label ("CHARACTER", 1035, 480, 2, 9.4f, 0.16f);
-            print.text ("DRIVE", 1019, 523.5f, 1, 7.8f, 0.12f, juce::Justification::left);
+            print.label ("CHARACTER", 1035, 480, 2, legendSize, 0.1f);
+            print.text ("DRIVE", 1020, 520 + 0.5f * capRatio * captionSize, 1, captionSize, 0.08f, juce::Justification::left);
 
             // Power.
-            print.label ("POWER", 1150, 431, 2, 9.4f, 0.16f);
-            print.text ("ON", 1184, 483, 1, 7.6f, 0.1f, juce::Justification::left);
-            print.text ("OFF", 1184, 527, 1, 7.6f, 0.1f, juce::Justification::left);
+            print.label ("POWER", 1150, 431, 2, legendSize, 0.1f);
+            onOff (1184, 500, 21.5f, "ON", "OFF", juce::Justification::left);
 
             // Name plate.
             print.text ("TEMBRA", 1253, 392, 3, 25.0f, 0.10f);
             print.line (1212, 401, 1294, 401, 0.9f, true);
-            print.text ("STEREO VCA", 1253, 413, 1, 8.0f, 0.24f);
-            print.text ("BUS COMPRESSOR", 1253, 423, 1, 8.0f, 0.24f);
-            print.text ("OLVAR", 1253, 528, 2, 10.0f, 0.42f);
-            print.text ("MODEL T-2", 1253, 540, 0, 7.0f, 0.2f);
+            print.text ("STEREO VCA", 1253, 415, 1, 12.0f, 0.2f);
+            print.text ("BUS COMPRESSOR", 1253, 428, 1, 12.0f, 0.2f);
+            print.text ("OLVAR", 1253, 528, 2, 13.0f, 0.4f);
+            print.text ("MODEL T-2", 1253, 542, 1, 11.0f, 0.16f);
         }
 
         // Round hardware drawn from a radial height profile, shaded per pixel with 4x4 sub-samples.
@@ -394,43 +423,38 @@ namespace artgen
             }
         }
 
-        void printMeterScale (juce::Path& ink, juce::Path& red, const MeterSpec& m)
+        // The meter's scale at the needle table's angles: ticks outward from an arc that the needle's tip
+        // just passes, numbers outside them, the heavy-compression end in red (the face's accent).
+        // The legend stands in the lower corners, outside the whole sweep of the needle from the lower
+        // stop to the upper stop, so that no needle position crosses it.
+        void printMeterScale (Print& face, const MeterSpec& m)
         {
             const float cx = m.pivotX, cy = m.pivotY;
-            const float r = 92.0f;
-
-            auto tick = [&] (juce::Path& p, float angle, float r1, float r2, float width)
-            {
-                const float a = angle * pi / 180.0f;
-                juce::Path seg;
-                seg.addLineSegment ({ cx + r1 * std::sin (a), cy - r1 * std::cos (a), cx + r2 * std::sin (a), cy - r2 * std::cos (a) }, width);
-                p.addPath (seg);
-            };
+            const float r = 79.0f, majorLength = 7.0f, minorLength = 4.0f;
 
             juce::Path arc, stroked;
             arc.addCentredArc (cx, cy, r, r, 0.0f, needleAngle (20.0f) * pi / 180.0f, needleAngle (0.0f) * pi / 180.0f, true);
-            juce::PathStrokeType (1.1f).createStrokedPath (stroked, arc);
-            ink.addPath (stroked);
+            juce::PathStrokeType (1.2f).createStrokedPath (stroked, arc);
+            face.ink.addPath (stroked);
 
-            // The heavy-compression end of the arc in red.
             juce::Path redArc, redStroked;
             redArc.addCentredArc (cx, cy, r + 2.4f, r + 2.4f, 0.0f, needleAngle (20.0f) * pi / 180.0f, needleAngle (10.0f) * pi / 180.0f, true);
             juce::PathStrokeType (3.2f).createStrokedPath (redStroked, redArc);
-            red.addPath (redStroked);
+            face.accent.addPath (redStroked);
 
-            const auto font = olvar::getFont (1, 9.0f, 0.0f);
             for (auto& point : needleTable())
             {
-                tick (ink, point.second, r, r + 8.0f, 1.2f);
-                const float a = point.second * pi / 180.0f;
-                const float lr = r + 14.5f;
-                ink.addPath (textPath (juce::String ((int) point.first), font, cx + lr * std::sin (a), cy - lr * std::cos (a) + 3.2f));
+                face.tick (cx, cy, point.second, r, r + majorLength, 1.4f);
+                face.scaleNumber (juce::String ((int) point.first), cx, cy, point.second, r + majorLength + 2.4f, 1, meterNumberSize, 0.0f);
             }
             for (float db : { 0.5f, 1.5f, 2.5f, 3.5f, 5.0f, 7.0f, 9.0f, 12.5f, 17.5f })
-                tick (ink, needleAngle (db), r, r + 4.5f, 0.8f);
+                face.tick (cx, cy, needleAngle (db), r, r + minorLength, 0.9f);
 
-            ink.addPath (textPath ("GR", olvar::getFont (2, 10.0f, 0.2f), cx, cy - 48.0f));
-            ink.addPath (textPath ("dB", olvar::getFont (0, 8.0f, 0.1f), cx, cy - 38.0f));
+            const float lowerStop = needleAngle (20.0f) - 3.0f, upperStop = needleAngle (0.0f) + 2.5f, margin = 6.0f;
+            const float size = 14.0f, baseline = m.y + m.h - 5.5f;
+            const float rise = cy - (baseline - capRatio * size); // from the pivot up to the top of the capitals
+            face.text ("GR", cx - rise * std::tan ((margin - lowerStop) * pi / 180.0f), baseline, 2, size, 0.06f, juce::Justification::right);
+            face.text ("dB", cx + rise * std::tan ((upperStop + margin) * pi / 180.0f), baseline, 1, size, 0.04f, juce::Justification::left);
         }
     }
 
@@ -490,10 +514,11 @@ namespace artgen
                         const float kx = dx - k.cx, ky = dy - k.cy;
                         const float r = std::sqrt (kx * kx + ky * ky);
                         const float outer = k.style == KnobStyle::small ? 24.0f : 46.0f;
-                        if (r > outer - 4.0f && r < outer + 12.0f)
+                        // Only a narrow ring: the print of the scale just outside stays legible.
+                        if (r > outer - 4.0f && r < outer + 8.0f)
                         {
                             const float patch = 0.5f + 0.5f * valueNoise (std::atan2 (ky, kx) * 2.2f + k.cx * 0.1f, k.cy * 0.1f, f.seed + 11);
-                            rub = std::max (rub, (1.0f - smoothstep (outer, outer + 10.0f, r)) * patch * 0.75f);
+                            rub = std::max (rub, (1.0f - smoothstep (outer, outer + 6.0f, r)) * patch * 0.75f);
                         }
                     }
                     for (auto& t : toggleTable())
@@ -663,14 +688,14 @@ namespace artgen
             drawToggleSeat (canvas, t.x, t.y, t.large);
 
         // --- Meter faces, lit and dark -------------------------------------------------------------------
-        juce::Path meterInk, meterRed;
+        Print meterPrint;
         for (auto& m : meterTable())
-            printMeterScale (meterInk, meterRed, m);
+            printMeterScale (meterPrint, m);
         const int fx = (int) bgX (meterTable()[0].x), fy = (int) bgY (meterTable()[0].y);
         const int fw = (int) bgX (meterTable()[1].x + meterTable()[1].w) - fx, fh = (int) (meterTable()[0].h * 2.0f);
         const auto faceTransform = toPixels.translated ((float) -fx, (float) -fy);
-        const Field faceInk = pathMask (meterInk, fw, fh, faceTransform);
-        const Field faceRed = pathMask (meterRed, fw, fh, faceTransform);
+        const Field faceInk = pathMask (meterPrint.ink, fw, fh, faceTransform);
+        const Field faceRed = pathMask (meterPrint.accent, fw, fh, faceTransform);
 
         Backgrounds result;
         for (bool lit : { true, false })

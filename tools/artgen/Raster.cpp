@@ -182,7 +182,9 @@ namespace artgen
         juce::Path path;
         glyphs.createPath (path);
 
-        const float width = font.getStringWidthFloat (text);
+        // The extra kerning follows every glyph, the last one too: leave that trailing gap out, so that
+        // tracked text centres on its letters.
+        const float width = font.getStringWidthFloat (text) - font.getExtraKerningFactor() * font.getHeight() * font.getHorizontalScale();
         float left = x;
         if (just.testFlags (juce::Justification::horizontallyCentred))
             left = x - width * 0.5f;

@@ -1,0 +1,281 @@
+#include "editor/Editor.h"
+
+#include "editor/AssetPreload.h"
+#include "editor/SharedAssets.h"
+#include "engine/TembraProcessor.h"
+#include "kit/UiClock.h"
+#include "presets/UiState.h"
+#include "services/SettingsKeys.h"
+
+#include <cmath>
+
+namespace tembra::ui
+{
+    namespace
+    {
+        constexpr int designWidth = 960, designHeight = 560;
+        constexpr int tickMs = 33;
+        constexpr juce::uint32 peakHoldMs = 1000;
+        constexpr float peakLevelDb = -0.1f;
+        constexpr float floorDb = -120.0f;
+
+        /** A peak sample as a level in dB, floor -120 (also for 0, negative or NaN peaks). */
+        float levelInDb (float peak)
+        {
+            return peak > 0.0f ? std::max (20.0f * std::log10 (peak), floorDb) : floorDb;
+        }
+    }
+
+    std::unique_ptr<juce::Drawable> makeDrawableImage (const juce::Image& image)
+    {
+        auto drawable = std::make_unique<juce::DrawableImage>();
+        drawable->setImage (image);
+        return drawable;
+    }
+
+    //==============================================================================
+    Editor::Editor (TembraProcessor& p)
+        : AudioProcessorEditor (p),
+          processor (p),
+          assets (SharedAssets::shared()),
+          controller (p),
+          panel (controller, *assets),
+          strip (controller, *assets),
+          bottomBar (controller, *assets)
+    {
+        setLookAndFeel (&menuLook);
+        juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);   // every popup menu of the process
+        setOpaque (true);
+
+        loadUiState (processor);
+        lastStateVersion = processor.stateVersion.load();
+
+        addAndMakeVisible (content);
+        content.setBounds (0, 0, designWidth, designHeight);
+
+        const struct { juce::Component& child; juce::Rectangle<int> bounds; } layout[] = {
+            { topBar,    { 0, 0, 960, 40 } },
+            { chips,     { 652, 0, 146, 40 } },
+            { panel,     { 0, 40, 960, 443 } },
+            { strip,     { 0, 483, 960, 48 } },
+            { bottomBar, { 0, 531, 960, 29 } },
+            { overlay,   { 0, 0, 960, 560 } },
+        };
+
+        for (const auto& place : layout)
+        {
+            content.addAndMakeVisible (place.child);
+            place.child.setBounds (place.bounds);
+        }
+
+        overlay.setInterceptsMouseClicks (false, false);
+
+        topBar.setLogos (makeDrawableImage (assets->image ("tembra-monogram-small@4x.png")),
+                         makeDrawableImage (assets->image ("tembra-wordmark@4x.png")));
+
+        hookUpCallbacks();
+
+        if (olvar::settings::tooltips())
+        {
+            tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+            tooltipWindow->setLookAndFeel (&tooltipLook);
+        }
+
+        setWantsKeyboardFocus (true);
+        setResizable (false, false);
+        setScale ((float) olvar::settings::uiScale() / 100.0f);
+        refreshStatus();
+
+        lastTickMs = olvar::UiClock::current().now();
+        startTimer (tickMs);
+
+        link.opened();
+        AssetPreload::launch (assets, controller.getCharacter());
+    }
+
+    Editor::~Editor()
+    {
+        stopTimer();
+
+        // A drag still open (the window closing under the pointer) ends as a mouse-up would:
+        // the host sees the end of every gesture it saw begin.
+        controller.onChange = nullptr;
+        panel.finishDrag();
+        controller.endGestures();
+
+        topBar.removeMouseListener (this);
+        closePopups();
+
+        if (tooltipWindow != nullptr)
+            tooltipWindow->setLookAndFeel (nullptr);
+
+        tooltipWindow.reset();
+
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+        setLookAndFeel (nullptr);
+    }
+
+    void Editor::hookUpCallbacks()
+    {
+        topBar.onPrevious = [this] { closePopups(); controller.stepPreset (-1); };
+        topBar.onNext = [this] { closePopups(); controller.stepPreset (1); };
+        topBar.onLoadDefault = [this] { controller.selectPreset (processor.uiRecord.presetIndex); };
+        topBar.onUndo = [this] { processor.undoManager.undo(); refreshStatus(); };
+        topBar.onRedo = [this] { processor.undoManager.redo(); refreshStatus(); };
+        topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
+        topBar.onCopy = [this] { controller.copyToOtherSlot(); topBar.showCopied(); };
+        topBar.onMenu = [this] { closePopups(); };
+        // Save, save as, the preset list, the badge, the hover help of the panel and the strip,
+        // control menus and value entry lead to views that are not built yet.
+
+        // The title opens the unit popup; until the overlay that shows it exists, the click only
+        // closes an open glass panel.
+        bottomBar.onTitleClick = [this] { closePopups(); };
+
+        topBar.addMouseListener (this, true);
+
+        controller.onChange = [this] { refreshStatus(); };
+        panel.onChange = [this] { refreshStatus(); };
+
+        link.onUpdateState = [this] { refreshStatus(); };
+    }
+
+    //==============================================================================
+    void Editor::timerCallback()
+    {
+        const auto now = olvar::UiClock::current().now();
+        const float dt = std::min (0.1f, (float) (now - lastTickMs) / 1000.0f);   // unsigned: survives the wrap
+        lastTickMs = now;
+
+        if (const int version = processor.stateVersion.load(); version != lastStateVersion)
+        {
+            lastStateVersion = version;
+            loadUiState (processor);
+            refreshStatus();
+        }
+
+        const float levelDb = levelInDb (controller.takeOutputPeak());
+
+        if (levelDb >= peakLevelDb)
+        {
+            peakUntilMs = now + peakHoldMs;
+            peakHeld = true;
+        }
+        else if (peakHeld && ! olvar::UiClock::isAfter (peakUntilMs, now))
+        {
+            peakHeld = false;
+        }
+
+        panel.outputLevelDb = levelDb;
+        panel.tick (dt);
+        strip.refresh();
+        bottomBar.refresh();
+        controller.publishUnit2();
+
+        const bool peakLit = peakHeld && controller.getParameterValue ("power") > 0.5f;
+        const bool bypassOn = controller.getParameterValue ("bypass_lm") > 0.5f;
+
+        if (peakLit != chips.peakLit || bypassOn != chips.bypassOn)
+        {
+            chips.peakLit = peakLit;
+            chips.bypassOn = bypassOn;
+            chips.repaint();
+        }
+
+        topBar.setUndoRedoEnabled (canUndo(), canRedo());
+    }
+
+    bool Editor::canUndo() const { return processor.undoManager.canUndo(); }
+    bool Editor::canRedo() const { return processor.undoManager.canRedo(); }
+
+    void Editor::refreshStatus()
+    {
+        const auto& record = processor.uiRecord;
+        const auto& presets = processor.presetLibrary.presets;
+        const bool modified = record.presetStatus == presetStatus::modified;
+
+        juce::String origin = presetStatus::factory;
+
+        if (record.presetStatus == presetStatus::file)
+            origin = presetStatus::file;
+        else if (juce::isPositiveAndBelow (record.presetIndex, presets.size()) && presets.getReference (record.presetIndex).isUser)
+            origin = presetStatus::user;
+
+        topBar.setPreset (modified ? record.presetName + " *" : record.presetName, origin);
+        topBar.setUndoRedoEnabled (canUndo(), canRedo());
+
+        const auto copyLabel = juce::String::fromUTF8 (record.activeSlot != 0 ? "B \xe2\x86\x92 A" : "A \xe2\x86\x92 B");
+        topBar.setActiveSlot (juce::jlimit (0, 1, record.activeSlot), copyLabel);
+        topBar.setBadgeText (olvar::online::currentBadgeText());
+    }
+
+    void Editor::setScale (float factor)
+    {
+        scale = std::isfinite (factor) ? juce::jlimit (1.0f, 2.0f, factor) : 1.0f;
+        content.setTransform (juce::AffineTransform::scale (scale));
+        setSize (juce::roundToInt ((float) designWidth * scale), juce::roundToInt ((float) designHeight * scale));
+    }
+
+    void Editor::closePopups()
+    {
+        if (glass != nullptr)
+        {
+            content.removeChildComponent (glass.get());
+            glass.reset();
+        }
+
+        presetBrowser = nullptr;
+        aboutCard = nullptr;
+        aboutCheckResult = nullptr;
+    }
+
+    //==============================================================================
+    bool Editor::keyPressed (const juce::KeyPress& key)
+    {
+        const auto mods = key.getModifiers();
+
+        if (key.getKeyCode() == juce::KeyPress::F1Key)
+        {
+            closePopups();
+            return true;
+        }
+
+        if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown()
+            && glass != nullptr)
+        {
+            closePopups();
+            return true;
+        }
+
+        if (mods.isCtrlDown())
+        {
+            const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+
+            if (letter == 'Z' || letter == 'Y')
+            {
+                if (letter == 'Y' || mods.isShiftDown())
+                    processor.undoManager.redo();
+                else
+                    processor.undoManager.undo();
+
+                refreshStatus();
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    void Editor::mouseDown (const juce::MouseEvent& e)
+    {
+        if (e.mods.isRightButtonDown() && e.eventComponent == &topBar.key (olvar::TopBar::undoKey))
+            closePopups();   // and, once the overlay exists, the undo history opens here
+    }
+
+    void Editor::paint (juce::Graphics& g)
+    {
+        g.fillAll (juce::Colour (0xff05070b));
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "editor/AdvStrip.h"
+#include "editor/BottomBar.h"
+#include "editor/EditorChips.h"
+#include "editor/PanelView.h"
+#include "kit/GlassOverlay.h"
+#include "kit/Looks.h"
+#include "kit/TopBar.h"
+#include "presets/PanelController.h"
+#include "services/online/EditorLink.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace olvar
+{
+    class PresetBrowser;
+    class AboutCard;
+}
+
+namespace tembra
+{
+    class TembraProcessor;
+}
+
+namespace tembra::ui
+{
+    class SharedAssets;
+
+    /** A drawable that shows image (nothing for a null or empty picture): the top bar's logos and
+        the about card's pictures, taken from the image cache. */
+    std::unique_ptr<juce::Drawable> makeDrawableImage (const juce::Image& image);
+
+    /** The plug-in's window, one per open plug-in window, made by the processor's createEditor.
+
+        It owns every view (top bar, chips, front panel, advanced strip, status bar, overlay), the
+        panel controller through which they change the processor, the looks, the optional tooltip
+        window, the glass panel slot and the link to the update checker. The views are laid out
+        once inside `content` in a fixed 960 x 560 design space, which the window scale (setting
+        ui.scale, 100 to 200 percent) scales as a whole. A 33 ms timer moves meters and lamps,
+        notices state restored by the host and keeps the top bar current. Message thread only,
+        except the picture preload it starts, which runs on a thread of its own and touches only
+        the shared image cache. */
+    class Editor : public juce::AudioProcessorEditor,
+                   public juce::Timer
+    {
+    public:
+        using Chips = EditorChips;
+
+        explicit Editor (TembraProcessor& processor);
+        ~Editor() override;
+
+        /** The 33 ms tick: host state, output peak and PEAK hold, panel, second unit, chips, undo
+            keys. */
+        void timerCallback() override;
+
+        /** F1, Escape, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y for undo and redo. */
+        bool keyPressed (const juce::KeyPress&) override;
+
+        /** Sees presses on the top bar (a mouse listener of it and its keys): a right-click on the
+            undo key opens the undo history. */
+        void mouseDown (const juce::MouseEvent&) override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override {}   // the views are laid out once, in design pixels
+
+        /** Scales the window by factor, clamped to 1 to 2; the window takes 960 x 560 times it. */
+        void setScale (float factor);
+
+        /** Brings the top bar up to date: preset name (with " *" while modified) and origin, undo
+            and redo keys, A/B slot and copy label, update badge. */
+        void refreshStatus();
+
+        /** Closes the glass panel, if one is open. */
+        void closePopups();
+
+        //==============================================================================
+        float getScale() const noexcept { return scale; }
+        PanelController& getController() noexcept { return controller; }
+        olvar::TopBar& getTopBar() noexcept { return topBar; }
+        Chips& getChips() noexcept { return chips; }
+        PanelView& getPanel() noexcept { return panel; }
+        AdvStrip& getStrip() noexcept { return strip; }
+        BottomBar& getBottomBar() noexcept { return bottomBar; }
+        juce::Component& getContent() noexcept { return content; }
+        juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+        olvar::MenuLook& getMenuLook() noexcept { return menuLook; }
+
+    private:
+        TembraProcessor& processor;
+        std::shared_ptr<SharedAssets> assets;
+        PanelController controller;
+        olvar::MenuLook menuLook;
+        olvar::TooltipLook tooltipLook;
+        std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+        juce::Component content;
+        olvar::TopBar topBar { "Tembra" };
+        Chips chips { &controller };
+        PanelView panel;
+        AdvStrip strip;
+        BottomBar bottomBar;
+        juce::Component overlay;     ///< the overlay's place, empty and click-through until it is built
+        std::unique_ptr<olvar::GlassOverlay> glass;
+        olvar::PresetBrowser* presetBrowser = nullptr;   ///< set while the glass panel shows it
+        olvar::AboutCard* aboutCard = nullptr;           ///< set while the glass panel shows it
+        std::function<void (const juce::String&)> aboutCheckResult;
+        olvar::online::EditorLink link;
+        float scale = 1.0f;
+        int lastStateVersion = -1;
+        juce::uint32 lastTickMs = 0;
+        juce::uint32 peakUntilMs = 0;
+        bool peakHeld = false;   ///< peakUntilMs is a deadline still ahead
+
+        void hookUpCallbacks();
+        bool canUndo() const;
+        bool canRedo() const;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+    };
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tembra
+{
+    class PanelController;
+}
+
+namespace tembra::ui
+{
+    class SharedAssets;
+
+    /** What a glass popup needs from the layer that owns and places it (the editor's overlay): the
+        panel controller, the shared image cache, where the front panel lies in the layer's
+        coordinates (so that the frosted backdrop lines up with the panel behind the glass), and the
+        one way to close what is open. Message thread only. */
+    class PopupHost
+    {
+    public:
+        virtual ~PopupHost() = default;
+
+        virtual PanelController& getController() = 0;
+        virtual SharedAssets& getAssets() = 0;
+
+        /** The front panel's bounds in the host's coordinates. */
+        virtual juce::Rectangle<float> getPanelBounds() = 0;
+
+        /** Closes every popup, which deletes the popup that may be calling: a caller copies what it
+            still needs first and touches none of its members afterwards. */
+        virtual void closeAll() = 0;
+    };
+
+    //==============================================================================
+    /** The frosted glass panel behind popups and the hover help: drop shadow, the panel colour,
+        the blurred panel background of the current character stretched over the front panel's
+        bounds, a veil, a top highlight and an outline, all inside a rounded rectangle of area.
+        g draws in the host's coordinates. */
+    void drawGlassPanel (juce::Graphics& g, PopupHost& host, juce::Rectangle<float> area, float cornerRadius);
+
+    /** A popup's button: amber (primary) or faint glass, lighter while hovered, its text upper-cased. */
+    void drawGlassButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text,
+                          bool primary, bool hovered);
+
+    /** A popup's title: condensed, dim, left-aligned, with an ellipsis when too long. */
+    void drawPopupTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
+
+    /** A caption inside a popup, in the title's style at a smaller size. */
+    void drawPopupCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
+
+    /** Gives a text field the glass look: Barlow SemiBold at fontHeight, the popup colours, an amber
+        outline while focused, amber caret and selection. Replaces the field's text font. */
+    void styleGlassTextEditor (juce::TextEditor& editor, float fontHeight);
+
+    /** The per-user folder of the product's files (Olvar/Tembra in the user's application-data
+        folder), from the platform layer; an invalid File when that folder cannot be resolved. Not
+        created here. */
+    juce::File productDataFolder();
+
+    //==============================================================================
+    /** The base of the small dialogs that the overlay shows: a rounded glass panel over the popup's
+        whole bounds, and a close glyph at its top right whose zone the popups test in mouseDown.
+        The host owns the popup, adds it as its child and places it. Message thread only. */
+    class GlassPopup : public juce::Component
+    {
+    public:
+        explicit GlassPopup (PopupHost& host);
+        ~GlassPopup() override;
+
+        /** The glass panel; popups call it first and then paint their contents. */
+        void paint (juce::Graphics&) override;
+
+        /** The "×" at the top right. */
+        void drawCloseGlyph (juce::Graphics&) const;
+
+        /** True inside the close glyph's zone (x from width − 32 to width − 4, y from 4 to 30). */
+        bool isInCloseZone (juce::Point<float> position) const noexcept;
+
+        PopupHost& getHost() const noexcept { return host; }
+
+    protected:
+        PopupHost& host;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassPopup)
+    };
+}

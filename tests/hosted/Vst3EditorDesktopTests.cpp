@@ -1,0 +1,199 @@
+// Tembra.vst3's own editor in a host window on the X display: it opens at 960 x 560, draws its
+// panel, and the X server's pointer (xdotool) works it as a user would: a drag on the THRESHOLD A
+// knob, clicks on the advanced strip's cells and lamp keys and a drag on its BREATHE dial reach the
+// host as one gesture each, with value changes.
+#include "HostedPlugin.h"
+#include "support/HostedDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+using namespace tembra::hosting;
+
+namespace
+{
+    const juce::File bundle { juce::File (TEMBRA_VST3_BUNDLE).getLinkedTarget() };
+
+    /** What the host hears from the plug-in, by parameter index. */
+    struct HostSide : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.add ("value " + juce::String (index)); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.add ("begin " + juce::String (index)); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.add ("end " + juce::String (index)); }
+
+        juce::StringArray events;
+    };
+
+    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
+    /** Share of sampled screen pixels in area that are not black. */
+    double paintedShare (Display* display, juce::Rectangle<int> area)
+    {
+        XImage* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                   (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return 0.0;
+
+        int painted = 0, total = 0;
+
+        for (int y = 0; y < area.getHeight(); y += 8)
+            for (int x = 0; x < area.getWidth(); x += 8, ++total)
+                painted += (XGetPixel (image, x, y) & 0xffffff) != 0;
+
+        XDestroyImage (image);
+        return (double) painted / (double) std::max (1, total);
+    }
+
+    /** The plug-in loaded from its bundle, its editor shown in a host window at (60, 60) and
+        drawn, and what the host hears from it. */
+    class Vst3EditorDesktop : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (std::getenv ("DISPLAY") == nullptr)
+                GTEST_SKIP() << "needs an X display";
+
+            if (! tembra::test::PointerDrag::available())
+                GTEST_SKIP() << "needs xdotool";
+
+            display = XOpenDisplay (nullptr);
+            ASSERT_NE (display, nullptr);
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });   // as a host does: an X error ends nothing
+            tembra::test::writeOfflineSettings();
+
+            juce::String error;
+            plugin = loadVst3 (bundle, 48000.0, 512, error);
+            ASSERT_NE (plugin, nullptr) << error;
+            plugin->addListener (&host);
+
+            editor.reset (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->getWidth(), 960);
+            EXPECT_EQ (editor->getHeight(), 560);
+
+            window = std::make_unique<juce::DocumentWindow> ("Tembra", juce::Colours::black, 0, true);
+            window->setUsingNativeTitleBar (false);
+            window->setTitleBarHeight (0);
+            window->setContentNonOwned (editor.get(), true);
+            window->setTopLeftPosition (60, 60);
+            window->setVisible (true);
+            window->toFront (false);
+
+            ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && paintedShare (display, editor->getScreenBounds()) > 0.9; }))
+                << "the editor did not draw";
+        }
+
+        void TearDown() override
+        {
+            if (window != nullptr)
+                window->clearContentComponent();
+
+            window.reset();
+            editor.reset();
+
+            if (plugin != nullptr)
+                plugin->removeListener (&host);
+
+            plugin.reset();
+
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        juce::AudioProcessorParameter& parameter (const juce::String& name)
+        {
+            auto* p = findParameter (*plugin, name);
+            jassert (p != nullptr);
+            return *p;
+        }
+
+        /** Presses at (x, y) of the editor, moves dy pixels up in steps (none: a click) and releases,
+            with the X server's pointer; then waits until the host heard p's gesture end. */
+        void pointer (juce::AudioProcessorParameter& p, int x, int y, int dy = 0)
+        {
+            const auto at = editor->localPointToGlobal (juce::Point<int> (x, y));
+            host.events.clear();
+            tembra::test::PointerDrag drag (at.x, at.y, dy);
+            ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }, 30000));
+            EXPECT_EQ (drag.result(), 0);
+            pumpUntil ([&] { return host.events.contains ("end " + juce::String (p.getParameterIndex())); }, 3000);
+        }
+
+        /** True when the host heard one gesture on p, first, with a value change inside it, and
+            every gesture it heard ended; with alone, nothing about any other parameter either. */
+        bool oneGestureOn (const juce::AudioProcessorParameter& p, bool alone = true) const
+        {
+            const auto index = juce::String (p.getParameterIndex());
+            int open = 0, others = 0;
+
+            for (const auto& e : host.events)
+            {
+                open += e.startsWith ("begin") ? 1 : e.startsWith ("end") ? -1 : 0;
+                others += e.fromFirstOccurrenceOf (" ", false, false) != index ? 1 : 0;
+            }
+
+            return host.events.indexOf ("begin " + index) == 0 && host.events.contains ("value " + index)
+                   && host.events.indexOf ("begin " + index, false, 1) < 0 && host.events.contains ("end " + index)
+                   && open == 0 && (! alone || others == 0);
+        }
+
+        Display* display = nullptr;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        HostSide host;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        std::unique_ptr<juce::DocumentWindow> window;
+    };
+}
+
+TEST_F (Vst3EditorDesktop, APointerDragOnAKnobIsOneGesture)
+{
+    auto& threshold = parameter ("Threshold A");
+    const float before = threshold.getValue();
+
+    // THRESHOLD A: design point (258.5, 87) of the panel, which starts 40 pixels down.
+    pointer (threshold, juce::roundToInt ((258.5 - 132.0) * 960.0 / 1214.0), 40 + juce::roundToInt (87.0 * 960.0 / 1214.0), 60);
+    EXPECT_TRUE (oneGestureOn (threshold, false)) << host.events.joinIntoString (", ");   // with THRESHOLD B, linked
+
+    // 60 pixels up are 76 design units: about a third of the knob's travel.
+    EXPECT_NEAR (threshold.getValue() - before, 76.0f / 220.0f, 0.05f);
+}
+
+TEST_F (Vst3EditorDesktop, PointerClicksAndDragsOnTheStripReachTheHost)
+{
+    // The strip starts 483 pixels down: its 16× cell, its EXT SC key and its BREATHE dial.
+    auto& oversampling = parameter ("Oversampling");
+    pointer (oversampling, 230, 483 + 24);
+    EXPECT_TRUE (oneGestureOn (oversampling)) << host.events.joinIntoString (", ");
+    EXPECT_EQ (oversampling.getValue(), 1.0f);   // index 4 of 0 to 4
+
+    auto& extSc = parameter ("External Sidechain");
+    pointer (extSc, 562, 483 + 24);
+    EXPECT_TRUE (oneGestureOn (extSc)) << host.events.joinIntoString (", ");
+    EXPECT_EQ (extSc.getValue(), 1.0f);
+
+    // 20 pixels up: 16 % more breathe.
+    auto& breathe = parameter ("Breathe");
+    pointer (breathe, 906, 483 + 24, 20);
+    EXPECT_TRUE (oneGestureOn (breathe)) << host.events.joinIntoString (", ");
+    EXPECT_NEAR (breathe.getValue(), 0.16f, 0.001f);
+}

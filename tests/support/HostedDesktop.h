@@ -1,0 +1,66 @@
+#pragma once
+
+// Pieces shared by the tests that open the built plug-ins' editors in a host window on an X
+// display: settings that keep the editor offline, and a real pointer drag through xdotool.
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace tembra::test
+{
+    /** Writes the product's settings file under HOME (the test's own) with the update check off, so
+        an editor that opens starts no request. */
+    inline void writeOfflineSettings()
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Olvar/Tembra");
+        folder.createDirectory();
+        folder.getChildFile ("settings.xml")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                              "  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n</PROPERTIES>\n");
+    }
+
+    /** A drag by the X server's own pointer (xdotool): a press at (x, y) of the screen, a move up by
+        dy pixels in steps (none for a dy of 0: a click), and a release, run on a thread of its own
+        while the caller keeps its event loop going. */
+    class PointerDrag
+    {
+    public:
+        PointerDrag (int x, int y, int dy, int steps = 6)
+        {
+            // "mousemove --sync" waits for a movement, and for a long time when the pointer is there
+            // already: the first move goes beside the point, so that the synchronised one moves.
+            juce::String command;
+            command << "xdotool mousemove " << (x + 1) << " " << y << " mousemove --sync " << x << " " << y
+                    << " sleep 0.2 mousedown 1 sleep 0.2";
+
+            for (int i = 1; dy != 0 && i <= steps; ++i)
+                command << " mousemove --sync " << x << " " << (y - dy * i / steps) << " sleep 0.05";
+
+            command << " sleep 0.2 mouseup 1";
+
+            worker = std::thread ([this, command]
+            {
+                exitCode = std::system (command.toRawUTF8());
+                done = true;
+            });
+        }
+
+        ~PointerDrag()
+        {
+            if (worker.joinable())
+                worker.join();
+        }
+
+        bool finished() const noexcept { return done.load(); }
+        int result() const noexcept { return exitCode.load(); }
+
+        static bool available() { return std::system ("command -v xdotool >/dev/null 2>&1") == 0; }
+
+    private:
+        std::atomic<bool> done { false };
+        std::atomic<int> exitCode { -1 };
+        std::thread worker;
+    };
+}

@@ -1,0 +1,87 @@
+// The glass popup base: the frosted backdrop lines up with the panel behind wherever the popup sits,
+// glass buttons (upper case, the lighter amber of a hovered primary), the text field style and the
+// product data folder.
+#include "editor/popups/GlassPopup.h"
+#include "kit/Palette.h"
+#include "platform/ProductFolder.h"
+#include "support/KitTestSupport.h"
+#include "support/ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tembra::ui;
+
+namespace
+{
+    /** A popup that shows only the glass. */
+    struct PlainPopup : GlassPopup
+    {
+        using GlassPopup::GlassPopup;
+    };
+
+    juce::Image button (const juce::String& text, bool primary, bool hovered)
+    {
+        juce::Image image (juce::Image::ARGB, 120, 30, true);
+        juce::Graphics g (image);
+        drawGlassButton (g, { 0.0f, 0.0f, 120.0f, 30.0f }, text, primary, hovered);
+        return image;
+    }
+}
+
+TEST (GlassPopup, BackdropLinesUpWithThePanelWherever)
+{
+    tembra::test::ViewRig rig;
+    tembra::test::PopupHostComponent host (rig);
+
+    // One point of the host seen through popups at two places: the same colour.
+    const auto throughPopupAt = [&] (juce::Point<int> position)
+    {
+        host.show (std::make_unique<PlainPopup> (host), position);
+        host.popup->setSize (300, 200);
+        const auto image = host.createComponentSnapshot ({ 400, 250, 1, 1 }, true, 1.0f);
+        return image.getPixelAt (0, 0);
+    };
+
+    const auto a = throughPopupAt ({ 200, 150 });
+    const auto b = throughPopupAt ({ 320, 200 });
+    EXPECT_EQ (a, b);
+
+    // Another character's backdrop shows through.
+    rig.set ("character", 3.0f);
+    EXPECT_NE (throughPopupAt ({ 320, 200 }), b);
+
+    // The veil is strong: the glass is close to the window colour, never the panel itself.
+    const auto window = olvar::tintedBgWindow.colour();
+    EXPECT_NEAR (a.getRed(), window.getRed(), 30);
+    EXPECT_NEAR (a.getBlue(), window.getBlue(), 30);
+}
+
+TEST (GlassPopup, ButtonsShowUpperCaseAndALighterHoveredPrimary)
+{
+    EXPECT_TRUE (tembra::test::sameImage (button ("save", true, false), button ("SAVE", true, false)));
+    EXPECT_TRUE (tembra::test::sameImage (button ("Cancel", false, true), button ("CANCEL", false, true)));
+    EXPECT_FALSE (tembra::test::sameImage (button ("SAVE", false, true), button ("SAVE", false, false)));
+
+    // Fill colours, clear of the text: accentAmber, and each channel 255 − (255 − c) · 0.8695652.
+    EXPECT_EQ (button ("OK", true, false).getPixelAt (8, 15), olvar::accentAmber.colour());
+    EXPECT_EQ (button ("OK", true, true).getPixelAt (8, 15), juce::Colour (231, 175, 85));
+}
+
+TEST (GlassPopup, TextFieldStyleAndDataFolder)
+{
+    juce::TextEditor field;
+    styleGlassTextEditor (field, 14.0f);
+
+    EXPECT_EQ (field.findColour (juce::TextEditor::backgroundColourId), olvar::tintedBgMenu.colour());
+    EXPECT_EQ (field.findColour (juce::TextEditor::focusedOutlineColourId), olvar::accentAmber.withAlpha ((juce::uint8) 0xb2));
+    EXPECT_EQ (field.findColour (juce::CaretComponent::caretColourId), olvar::accentAmber.colour());
+    EXPECT_EQ (field.getLeftIndent(), 9);
+    EXPECT_EQ (field.getTopIndent(), 5);
+    EXPECT_NEAR (field.getFont().getHeightInPoints(), 14.0f, 0.01f);
+    EXPECT_EQ (field.getJustificationType(), juce::Justification::centredLeft);
+
+    // The per-user folder of the platform layer; in the tests HOME is a fresh folder.
+    EXPECT_EQ (productDataFolder(), olvar::platform::productFolder());
+    EXPECT_TRUE (productDataFolder().getFullPathName().endsWith ("Olvar/Tembra"));
+    EXPECT_TRUE (productDataFolder().isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+}
