@@ -80,43 +80,48 @@ namespace tembra::test
         return block;
     }
 
-    ChildEnd runInChildProcess (std::function<int()> work, int timeLimitMs)
+    Child startChildProcess (std::function<int()> work, int timeLimitMs)
     {
-        ChildEnd end;
-        const auto pid = fork();
+        Child child;
+        child.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeLimitMs);
+        child.pid = fork();
 
-        if (pid < 0)
-            return end;
-
-        if (pid == 0)
+        if (child.pid == 0)
         {
-            ChildWork child { std::move (work) };
+            ChildWork inChild { std::move (work) };
             pthread_attr_t attributes;
             pthread_attr_init (&attributes);
             pthread_attr_setstacksize (&attributes, smallStackBytes);
             pthread_t thread;
 
-            if (pthread_create (&thread, &attributes, runChildWork, &child) != 0)
+            if (pthread_create (&thread, &attributes, runChildWork, &inChild) != 0)
                 _exit (98);
 
             pthread_join (thread, nullptr);
-            _exit (child.result);
+            _exit (inChild.result);
         }
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeLimitMs);
+        return child;
+    }
+
+    ChildEnd waitForChildProcess (const Child& child)
+    {
+        ChildEnd end;
+
+        if (child.pid < 0)
+            return end;
+
         int status = 0;
 
         for (;;)
         {
-            const auto waited = waitpid (pid, &status, WNOHANG);
-
-            if (waited == pid)
+            if (waitpid (child.pid, &status, WNOHANG) == child.pid)
                 break;
 
-            if (std::chrono::steady_clock::now() > deadline)
+            if (std::chrono::steady_clock::now() > child.deadline)
             {
-                kill (pid, SIGKILL);
-                waitpid (pid, &status, 0);
+                kill (child.pid, SIGKILL);
+                waitpid (child.pid, &status, 0);
                 end.timedOut = true;
                 return end;
             }
@@ -135,5 +140,10 @@ namespace tembra::test
         }
 
         return end;
+    }
+
+    ChildEnd runInChildProcess (std::function<int()> work, int timeLimitMs)
+    {
+        return waitForChildProcess (startChildProcess (std::move (work), timeLimitMs));
     }
 }

@@ -5,6 +5,7 @@
 // tests), so that a crash or a hang shows as a failed check instead of taking the tests down.
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <functional>
 
 namespace tembra::test
@@ -35,9 +36,22 @@ namespace tembra::test
         bool timedOut = false;   ///< it was killed at the time limit
     };
 
-    /** Forks, runs work in the child on a thread with a small stack, and ends the child with
-        work's result as exit code. Waits at most timeLimitMs, then kills it. The child has only
-        the forking thread's copy of the process: work should touch files and the code under test,
-        not timers or other threads of the parent. */
+    /** A child process started by startChildProcess, with the time it must end by. */
+    struct Child
+    {
+        int pid = -1;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    /** Forks and runs work in the child on a thread with a small stack; the child ends with
+        work's result as exit code. The child has only the forking thread's copy of the process:
+        work should touch files and the code under test, not timers or other threads of the
+        parent. */
+    Child startChildProcess (std::function<int()> work, int timeLimitMs = 2000);
+
+    /** Waits for the child until its deadline, then kills it. */
+    ChildEnd waitForChildProcess (const Child& child);
+
+    /** startChildProcess, then waitForChildProcess. */
     ChildEnd runInChildProcess (std::function<int()> work, int timeLimitMs = 2000);
 }

@@ -28,6 +28,7 @@ namespace
 {
     constexpr int inputsPerReader = 240;
     constexpr int childTimeLimitMs = 2000;
+    constexpr int childrenAtATime = 4;
 
     // Child exit codes for broken rules (a crash or hang shows by itself).
     enum Broken
@@ -214,33 +215,47 @@ namespace
             const auto manifest = work.getChildFile (juce::String (reader) + ".manifest");
             manifest.create();
 
-            for (int i = 0; i < inputsPerReader; ++i)
+            // A few children at a time, each with its own 2 s.
+            for (int first = 0; first < inputsPerReader; first += childrenAtATime)
             {
-                const auto input = mutator.next();
-                const auto folder = work.getChildFile (reader).getChildFile (juce::String (i));
-                folder.createDirectory();
+                struct Running { int index; juce::MemoryBlock input; juce::File folder; tembra::test::Child child; };
+                std::vector<Running> running;
 
-                const auto end = tembra::test::runInChildProcess ([&]
+                for (int i = first; i < std::min (first + childrenAtATime, inputsPerReader); ++i)
                 {
-                    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-                    delete new olvar::settings::Releaser();   // the settings of this child's own folder
-                    return readInChild (input, i, folder);
-                }, childTimeLimitMs);
+                    auto input = mutator.next();
+                    const auto folder = work.getChildFile (reader).getChildFile (juce::String (i));
+                    folder.createDirectory();
 
-                if (! end.finished || end.exitCode != fine)
-                {
-                    const auto kept = work.getChildFile ("failures").getChildFile (juce::String (reader) + "-" + juce::String (i) + ".bin");
-                    kept.getParentDirectory().createDirectory();
-                    kept.replaceWithData (input.getData(), input.getSize());
-                    ADD_FAILURE() << reader << " input " << i << " (seed " << seed << ", kept as " << kept.getFullPathName() << "): "
-                                  << (end.timedOut ? "took more than 2 s" : end.signal != 0 ? "crashed with signal " + std::to_string (end.signal)
-                                                                                           : "broke rule " + std::to_string (end.exitCode));
+                    const auto child = tembra::test::startChildProcess ([&, i, folder]
+                    {
+                        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+                        delete new olvar::settings::Releaser();   // the settings of this child's own folder
+                        return readInChild (input, i, folder);
+                    }, childTimeLimitMs);
+
+                    running.push_back ({ i, std::move (input), folder, child });
                 }
 
-                const auto listed = folder.getChildFile ("written.list");
+                for (const auto& r : running)
+                {
+                    const auto end = tembra::test::waitForChildProcess (r.child);
 
-                if (listed.existsAsFile())
-                    manifest.appendText (listed.loadFileAsString(), false, false, "\n");
+                    if (! end.finished || end.exitCode != fine)
+                    {
+                        const auto kept = work.getChildFile ("failures").getChildFile (juce::String (reader) + "-" + juce::String (r.index) + ".bin");
+                        kept.getParentDirectory().createDirectory();
+                        kept.replaceWithData (r.input.getData(), r.input.getSize());
+                        ADD_FAILURE() << reader << " input " << r.index << " (seed " << seed << ", kept as " << kept.getFullPathName() << "): "
+                                      << (end.timedOut ? "took more than 2 s" : end.signal != 0 ? "crashed with signal " + std::to_string (end.signal)
+                                                                                               : "broke rule " + std::to_string (end.exitCode));
+                    }
+
+                    const auto listed = r.folder.getChildFile ("written.list");
+
+                    if (listed.existsAsFile())
+                        manifest.appendText (listed.loadFileAsString(), false, false, "\n");
+                }
             }
 
             if (manifest.getSize() == 0)
