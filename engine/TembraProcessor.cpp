@@ -3,6 +3,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/Unit2Rows.h"
 #include "plugin/ProductInfo.h"
+#include "services/OutsideXml.h"
 #include "services/online/OnlineJobs.h"
 
 #include <cmath>
@@ -290,7 +291,8 @@ namespace tembra
         if (data == nullptr || sizeInBytes <= 8)
             return;
 
-        const auto xml = getXmlFromBinary (data, sizeInBytes);
+        // The framework's getXmlFromBinary, read within the bounds of outside text.
+        const auto xml = olvar::outside::readXmlChunk (data, (size_t) sizeInBytes).root;
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
             return;
