@@ -861,9 +861,12 @@ TEST_F (PresetLibraryTest, ValuesThatAreNoFiniteNumbersAndMembersOfTheWrongTypeC
 
 TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARead)
 {
-    const auto name = utf8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f tab\t \xc2\xb7 \"quoted\" back\\slash");
-    auto preset = userPreset (name);
-    preset.description = utf8 ("line\nbreak \xf0\x9f\x8e\xb8 \x01");
+    // A typed name is stored without its control characters (the rest of it whole); descriptions and
+    // tags keep theirs through a write and a read.
+    const auto typed = utf8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f tab\t \xc2\xb7 \"quoted\" back\\slash");
+    const auto name = utf8 ("Bus  \xf0\x9f\x98\x80  tab \xc2\xb7 \"quoted\" back\\slash");
+    auto preset = userPreset (typed);
+    preset.description = utf8 ("line\nbreak \xf0\x9f\x8e\xb8 \x01 \x07");
     preset.tags = { utf8 ("\xf0\x9f\x94\xa5"), utf8 ("\x02") };
 
     PresetLibrary library;
@@ -886,6 +889,15 @@ TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARe
     ASSERT_TRUE (reread.saveUserPreset (userPreset ("Other"), -1, error));
     EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { name, "Other" }));
     EXPECT_TRUE (olvar::numberedBackups (presetsFile()).isEmpty());
+
+    // A name with control characters read from a file (the reader takes names as they stand) is
+    // written back unchanged when another preset is saved.
+    presetsFile().replaceWithText (R"([{"n": "Old\u0007\tname", "cat": "User", "v": {"mix": 0.5}, "d": "", "tags": [], "a": ""}])");
+    PresetLibrary old;
+    ASSERT_EQ (old.presets.size(), 44);
+    EXPECT_EQ (old.presets.getReference (43).name, utf8 ("Old\x07\tname"));
+    ASSERT_TRUE (old.saveUserPreset (userPreset ("Newer"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { utf8 ("Old\x07\tname"), "Newer" }));
 }
 
 TEST_F (PresetLibraryTest, EveryWriteThatWouldDropSomethingKeepsANumberedCopyFirst)
