@@ -88,6 +88,11 @@ namespace tembra
         juce::Array<Preset> synced;
     };
 
+    /** A name the user typed as it is stored: without control characters (line breaks, tabs, escape
+        and the like, which would break the one-line lists and labels that show names) and without
+        white space at either end. */
+    juce::String cleanUserName (const juce::String& typed);
+
     /** The values of a new user preset, from row A, mix, output and the character. */
     juce::NamedValueSet capturePresetValues (const Snapshot& snapshot);
 
