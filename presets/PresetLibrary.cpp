@@ -194,7 +194,7 @@ namespace tembra
                 return content;
             }
 
-            content.dropsContent = text.trailingText;
+            content.dropsContent = text.trailingText || text.repaired;
 
             for (const auto& element : *elements)
                 if (auto preset = presetFromVar (element, content.dropsContent))

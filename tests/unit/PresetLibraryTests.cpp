@@ -900,6 +900,32 @@ TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARe
     EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { utf8 ("Old\x07\tname"), "Newer" }));
 }
 
+TEST_F (PresetLibraryTest, BrokenUtf8SpoilsOnlyItsOwnCharacterAndTheFileIsCopiedBeforeAWrite)
+{
+    // A file in UTF-8 with half a character at the end of one name: only that character reads as
+    // U+FFFD, every other name reads as written (not as Windows-1252 text), and since a write
+    // cannot give the broken bytes back, it keeps a copy of the file first.
+    const char bytes[] = "[{\"n\": \"Drum Bus \xc2\xb7 Glue \xf0\x9f\x98\x80\", \"v\": {\"mix\": 0.5}}, "
+                         "{\"n\": \"Cut \xe2\x82\", \"v\": {\"mix\": 1}}]";
+    const juce::MemoryBlock original (bytes, sizeof (bytes) - 1);
+    presetsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (presetsFile().replaceWithData (original.getData(), original.getSize()));
+
+    const juce::StringArray names { utf8 ("Drum Bus \xc2\xb7 Glue \xf0\x9f\x98\x80"), utf8 ("Cut \xef\xbf\xbd") };
+    PresetLibrary library;
+    EXPECT_EQ (userNames (library), names);
+
+    juce::String error;
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Next"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { names[0], names[1], "Next" }));
+
+    const auto copies = olvar::numberedBackups (presetsFile());
+    ASSERT_EQ (copies.size(), 1);
+    juce::MemoryBlock kept;
+    copies[0].loadFileAsData (kept);
+    EXPECT_EQ (kept, original);
+}
+
 TEST_F (PresetLibraryTest, EveryWriteThatWouldDropSomethingKeepsANumberedCopyFirst)
 {
     struct Case { const char* name; const char* text; bool copied; };
