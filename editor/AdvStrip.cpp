@@ -326,7 +326,8 @@ namespace tembra::ui
     {
         auto* d = findDial (controlAt (e.position));
 
-        if (d == nullptr)
+        // A wheel event that moves neither way (some touchpads send them) is no step at all.
+        if (d == nullptr || (wheel.deltaY == 0.0f && wheel.deltaX == 0.0f))
             return;
 
         const auto delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;

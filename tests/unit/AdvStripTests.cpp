@@ -197,7 +197,7 @@ TEST_F (StripTest, DoubleClicksResetAndTheWheelSteps)
         { breatheCentre, 0.0f, 0.2f, juce::ModifierKeys::shiftModifier, 50.0f, 51.0f },
         { breatheCentre, 0.3f, 0.0f, {}, 50.0f, 55.0f },      // deltaX when deltaY is zero
         { breatheCentre, -0.3f, 0.0f, {}, 50.0f, 45.0f },
-        { breatheCentre, 0.0f, 0.0f, {}, 50.0f, 45.0f },      // no delta counts as a step down
+        { breatheCentre, 0.0f, 0.0f, {}, 50.0f, 50.0f },      // a wheel that moves neither way moves nothing
         { breatheCentre, 0.0f, 0.2f, {}, 98.0f, 100.0f },
         { breatheCentre, 0.0f, -0.2f, {}, 3.0f, 0.0f },
         { { 480.0f, 24.0f }, 0.0f, 0.2f, {}, 98.0f, 98.0f },  // over LINK's value box: LINK moves, not breathe
