@@ -141,12 +141,11 @@ namespace tembra::ui
 
         if (key == "character" || key.startsWith ("chr_"))
         {
-            static const char* const names[] = { "CLEAN", "GLOSS", "IRON", "HEAT" };
             rows.add (MenuItem::makeHeader ("CHARACTER"));
 
             for (int i = 0; i < 4; ++i)
             {
-                auto row = MenuItem::makeCommand (names[i], {}, [this, i]
+                auto row = MenuItem::makeCommand (panelLayout::characterName (i), {}, [this, i]
                 {
                     controller.captureBaseline();
                     controller.setCharacter (i);
