@@ -1,5 +1,6 @@
 #include "editor/BottomBar.h"
 
+#include "editor/popups/UnitPopup.h"
 #include "kit/MakerMark.h"
 #include "kit/Palette.h"
 #include "kit/TextDrawing.h"
@@ -20,13 +21,6 @@ namespace tembra::ui
         {
             static const auto text = utf8 ("Tembra \xc2\xb7 STEREO VCA BUS COMPRESSOR");
             return text;
-        }
-
-        /** The short names of the four modelled copies, in the order of the unit parameter. */
-        const juce::StringArray& unitNames()
-        {
-            static const juce::StringArray names { "#0412", "#0731", "#1187", "#2203" };
-            return names;
         }
 
         juce::Font titleFont() { return olvar::getFont (1, 12.0f, 0.16f); }
@@ -51,8 +45,8 @@ namespace tembra::ui
         juce::StringArray items, unitParts;
         const int unit = index ("unit"), dual = index ("dual_unit"), listen = index ("listen");
 
-        if (unit >= 1 && unit < unitNames().size())
-            unitParts.add (unitNames()[unit]);
+        if (unit >= 1 && unit < UnitPopup::numUnits)
+            unitParts.add (UnitPopup::unitName (unit));
 
         if (dual == 1)
             unitParts.add ("DUAL SER");

@@ -5,6 +5,7 @@
 #include "editor/PanelView.h"
 #include "editor/UndoHistory.h"
 #include "editor/popups/MenuPopup.h"
+#include "editor/popups/UnitPopup.h"
 #include "engine/TembraProcessor.h"
 #include "kit/TopBar.h"
 #include "plugin/ProductInfo.h"
@@ -70,7 +71,6 @@ namespace tembra::ui
     juce::Array<MenuItem> Overlay::mainMenuRows()
     {
         static const juce::StringArray oversamplingChoices { utf8 (u8"1×"), utf8 (u8"2×"), utf8 (u8"4×"), utf8 (u8"8×"), utf8 (u8"16×") };
-        static const juce::StringArray unitNames { "#0412", "#0731", "#1187", "#2203" };
 
         const bool onSlotA = controller.processor.uiRecord.activeSlot == 0;
         juce::Array<MenuItem> rows;
@@ -102,7 +102,7 @@ namespace tembra::ui
 
         rows.add (choiceRow ("Oversampling", oversamplingChoices, choiceIndex (controller, "oversampling"),
                              [this] (int choice) { menuCommands::chooseOversampling (controller, choice); }));
-        rows.add (MenuItem::makeCommand (utf8 (u8"Unit…"), unitNames[choiceIndex (controller, "unit")], [this] { showUnitPopup(); }));
+        rows.add (MenuItem::makeCommand (utf8 (u8"Unit…"), UnitPopup::unitName (choiceIndex (controller, "unit")), [this] { showUnitPopup(); }));
         rows.add (MenuItem::makeSeparator());
 
         rows.add (MenuItem::makeCommand (utf8 (u8"Undo history…"), utf8 (u8"right-click ↶"), [this] { showUndoHistory(); }));

@@ -74,6 +74,11 @@ namespace tembra::ui
     juce::Rectangle<float> UnitPopup::linkSwitch() noexcept              { return { 292.0f, 222.0f, 92.0f, 26.0f }; }
     juce::Rectangle<float> UnitPopup::panelUnitCell (int index) noexcept { return { 132.0f + 74.0f * (float) index, 258.0f, 70.0f, 26.0f }; }
 
+    juce::String UnitPopup::unitName (int index)
+    {
+        return juce::isPositiveAndBelow (index, numUnits) ? units[index].name : "";
+    }
+
     juce::String UnitPopup::footerText (int dualUnit, bool unitLink)
     {
         if (dualUnit <= 0)

@@ -27,6 +27,9 @@ namespace tembra::ui
         static juce::Rectangle<float> linkSwitch() noexcept;
         static juce::Rectangle<float> panelUnitCell (int index) noexcept;
 
+        /** The short name of a unit ("#0412" for index 0), or an empty string outside the four. */
+        static juce::String unitName (int index);
+
         /** The footer for a dual-unit index and unit link state. */
         static juce::String footerText (int dualUnit, bool unitLink);
 
