@@ -1,5 +1,6 @@
 #include "editor/AdvStrip.h"
 
+#include "editor/PanelLayout.h"
 #include "editor/SharedAssets.h"
 #include "editor/StripButton.h"
 #include "kit/TextDrawing.h"
@@ -25,7 +26,6 @@ namespace tembra::ui
         // The dials are the panel's sidechain-frequency knob (row 11, 55 frames 5 degrees apart) at
         // half size: the frame's rectangle relative to the knob's axis, in strip pixels.
         constexpr int dialKnobRow = 11;
-        constexpr int dialFrames = 55;
         const juce::Rectangle<float> dialFrameArea { -20.77f, -19.065f, 47.275f, 45.88f };
 
         juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -67,26 +67,6 @@ namespace tembra::ui
             drawCaption (g, text, area.translated (0.0f, 1.0f), font, leftLimit);
             g.setColour (olvar::textLight.withAlpha ((juce::uint8) 0xeb));
             drawCaption (g, text, area, font, leftLimit);
-        }
-
-        /** The frame of the dial's filmstrip nearest to an angle (the lower one on a tie). */
-        int nearestDialFrame (float angle)
-        {
-            int best = 0;
-            float bestDistance = std::abs (angle + 135.0f);
-
-            for (int i = 1; i < dialFrames; ++i)
-            {
-                const float distance = std::abs (angle - (-135.0f + 5.0f * (float) i));
-
-                if (distance < bestDistance)
-                {
-                    best = i;
-                    bestDistance = distance;
-                }
-            }
-
-            return best;
         }
     }
 
@@ -421,8 +401,8 @@ namespace tembra::ui
         }
 
         const auto angle = juce::jlimit (0.0f, 1.0f, v / 100.0f) * 270.0f - 135.0f;
-        const int frame = nearestDialFrame (angle);
-        const auto residual = angle - (-135.0f + 5.0f * (float) frame);
+        const int frame = panelLayout::nearestFrame (dialKnobRow, angle);
+        const auto residual = angle - panelLayout::knobSpot (dialKnobRow).angles[frame];
         const auto image = assets.knobFrame (dialKnobRow, frame);
 
         if (image.isValid())
