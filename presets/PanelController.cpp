@@ -203,19 +203,16 @@ namespace tembra
 
     void PanelController::beginGesture (int knob)
     {
-        auto* p = knobParameter (knob);
-
-        if (p != nullptr && ! gestureParams.contains (p))
-        {
-            gestureParams.add (p);
-            p->beginChangeGesture();
-        }
+        beginGestureOn (knobParameter (knob));
     }
 
     void PanelController::beginParameterGesture (const juce::String& id)
     {
-        auto* p = parameters.getParameter (id);
+        beginGestureOn (parameters.getParameter (id));
+    }
 
+    void PanelController::beginGestureOn (juce::RangedAudioParameter* p)
+    {
         if (p != nullptr && ! gestureParams.contains (p))
         {
             gestureParams.add (p);

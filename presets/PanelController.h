@@ -82,6 +82,7 @@ namespace tembra
     private:
         void writeKnob (int knob, float value);
         juce::RangedAudioParameter* knobParameter (int knob) const;
+        void beginGestureOn (juce::RangedAudioParameter*);   ///< unless one is open on it already
         Snapshot& unit2Snapshot() const;
         void changed();
 
