@@ -294,8 +294,9 @@ namespace tembra::ui
         if (d == nullptr)
             return;
 
-        // The second press of a double-click has begun a drag on the dial: the default joins its
-        // gesture, and the drag goes on from there.
+        // The framework sends a double-click after the second release, when that press's drag has
+        // ended. Should a drag on the dial still be open, the default joins its gesture and the
+        // drag goes on from the default.
         controller.setParameterValue (d->parameterId, d->defaultValue, true);
 
         if (dragKey == d->id)

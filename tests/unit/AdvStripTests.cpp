@@ -172,7 +172,8 @@ TEST_F (StripTest, DoubleClicksResetAndTheWheelSteps)
     rig.set ("link", 40.0f);
     rig.set ("breathe", 70.0f);
 
-    // A double-click as the framework delivers it: press, release, press, double-click, release.
+    // A double-click that arrives while its second press still drags (the framework itself sends it
+    // after the second release): the reset joins the drag's gesture and the drag goes on from it.
     events.events.clear();
     click (linkCentre);
     strip.mouseDown (mouseEventAt (strip, linkCentre, left));
