@@ -329,14 +329,13 @@ TEST_F (Vst3EditorTyping, ADoubleClickTypingAndReturnSetAKnobAndTheUndoKeysRight
     // A right-click on the undo key (602, 20) opens the history under it and undoes nothing.
     const auto undoKey = editor->localPointToGlobal (juce::Point<int> (602, 20));
     const ScreenArea underTheKey (display, { undoKey.x - 10, undoKey.y + 25, 240, 60 });
+    // On a busy machine the window may show it a while after the click: wait for the screen.
     xdotool (tembra::test::Xdotool::moveTo (undoKey.x, undoKey.y) + " sleep 0.2 click 3");
-    settle();
-    EXPECT_GT (underTheKey.changedShare(), 0.5);
+    EXPECT_TRUE (pumpUntil ([&] { return underTheKey.changedShare() > 0.5; }, 5000));
     EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f);
 
     // Escape closes it again.
     xdotool ("key Escape");
-    settle();
-    EXPECT_LT (underTheKey.changedShare(), 0.05);
+    EXPECT_TRUE (pumpUntil ([&] { return underTheKey.changedShare() < 0.05; }, 5000));
     EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f);
 }
