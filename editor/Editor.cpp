@@ -127,7 +127,9 @@ namespace tembra::ui
         topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
         topBar.onCopy = [this] { controller.copyToOtherSlot(); topBar.showCopied(); };
         topBar.onMenu = [this] { closePopups(); };
-        // Save, save as, the preset list, the badge, the hover help of the panel and the strip,
+        topBar.onPresets = [this] { showPresetBrowser (presetBrowser == nullptr); };
+        topBar.onBadge = [this] { onBadgeClick(); };
+        // Save, save as, the hover help of the panel and the strip,
         // control menus and value entry lead to views that are not built yet.
 
         // The title opens the unit popup; until the overlay that shows it exists, the click only
@@ -139,7 +141,7 @@ namespace tembra::ui
         controller.onChange = [this] { refreshStatus(); };
         panel.onChange = [this] { refreshStatus(); };
 
-        link.onUpdateState = [this] { refreshStatus(); };
+        hookUpUpdateResults();
     }
 
     //==============================================================================
