@@ -72,21 +72,15 @@ namespace tembra
         sampleRate = newSampleRate;
         maximumBlockSize = std::max (1, maximumBlockSize);
 
-        for (size_t i = 0; i < (size_t) numOversamplingFactors; ++i)
+        for (int i = 0; i < numOversamplingFactors; ++i)
         {
-            for (auto* slot : { &mainOversamplers[i], &sidechainOversamplers[i] })
-            {
-                *slot = std::make_unique<juce::dsp::Oversampling<float>> (2, i, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                          true, true);
-                (*slot)->initProcessing ((size_t) maximumBlockSize);
-            }
+            mainOversamplers[(size_t) i].prepare (i, maximumBlockSize);
+            sidechainOversamplers[(size_t) i].prepare (i, maximumBlockSize);
         }
-
-        if (sidechainScratch.getNumChannels() != 2 || sidechainScratch.getNumSamples() != maximumBlockSize)
-            sidechainScratch.setSize (2, maximumBlockSize);
 
         safeSidechain.setSize (2, maximumBlockSize);
         safeSidechainCapacity = maximumBlockSize;
+        prepared = true;
 
         activeOversampling = -1;
         setOversampling (std::clamp (roundedIndex (rawValue (oversamplingParam)), 0, 4));
@@ -98,8 +92,8 @@ namespace tembra
             return;
 
         activeOversampling = index;
-        mainOversamplers[(size_t) index]->reset();
-        sidechainOversamplers[(size_t) index]->reset();
+        mainOversamplers[(size_t) index].reset();
+        sidechainOversamplers[(size_t) index].reset();
 
         oversampledRate = (float) ((double) (1 << index) * sampleRate);
 
@@ -229,10 +223,10 @@ namespace tembra
 
     float CompressorEngine::getOversamplerLatency() const noexcept
     {
-        if (activeOversampling < 0 || mainOversamplers[(size_t) activeOversampling] == nullptr)
+        if (activeOversampling < 0 || ! prepared)
             return 0.0f;
 
-        return mainOversamplers[(size_t) activeOversampling]->getLatencyInSamples();
+        return mainOversamplers[(size_t) activeOversampling].getLatencyInSamples();
     }
 
     void CompressorEngine::process (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) noexcept
@@ -266,41 +260,45 @@ namespace tembra
             reinitPending = false;
         }
 
-        auto& mainOversampler = *mainOversamplers[(size_t) activeOversampling];
-        auto& sidechainOversampler = *sidechainOversamplers[(size_t) activeOversampling];
+        // At 1x the chunk itself is the block; otherwise the oversamplers hold it.
+        auto& mainOversampler = mainOversamplers[(size_t) activeOversampling];
+        auto& sidechainOversampler = sidechainOversamplers[(size_t) activeOversampling];
+        const bool oversampled = mainOversampler.getFactor() > 1;
+        float* block[2] { main.getWritePointer (0), main.getWritePointer (1) };
 
-        juce::dsp::AudioBlock<float> mainBlock (main.getArrayOfWritePointers(), 2, (size_t) numSamples);
-        auto upsampled = mainOversampler.processSamplesUp (mainBlock);
+        if (oversampled)
+        {
+            mainOversampler.processSamplesUp (block[0], block[1], numSamples);
+            block[0] = mainOversampler.getOversampledChannel (0);
+            block[1] = mainOversampler.getOversampledChannel (1);
+        }
 
+        // The key: a mono sidechain feeds both detector channels.
         const float* key0 = nullptr;
         const float* key1 = nullptr;
 
         if (sidechain != nullptr && sidechain->getNumChannels() > 0)
         {
-            const float* const* keyChannels = sidechain->getArrayOfReadPointers();
+            key0 = sidechain->getReadPointer (0);
+            key1 = sidechain->getReadPointer (sidechain->getNumChannels() > 1 ? 1 : 0);
 
-            if (sidechain->getNumChannels() == 1)
+            if (oversampled)
             {
-                const int n = std::min (numSamples, sidechainScratch.getNumSamples());
-                sidechainScratch.copyFrom (0, 0, *sidechain, 0, 0, n);
-                sidechainScratch.copyFrom (1, 0, *sidechain, 0, 0, n);
-                keyChannels = sidechainScratch.getArrayOfReadPointers();
+                sidechainOversampler.processSamplesUp (key0, key1, numSamples);
+                key0 = sidechainOversampler.getOversampledChannel (0);
+                key1 = sidechainOversampler.getOversampledChannel (1);
             }
-
-            juce::dsp::AudioBlock<const float> keyBlock (keyChannels, 2, (size_t) numSamples);
-            auto keyUp = sidechainOversampler.processSamplesUp (keyBlock);
-            key0 = keyUp.getChannelPointer (0);
-            key1 = keyUp.getChannelPointer (1);
         }
 
-        if (referenceProcessing)
-            runSampleLoop (units[0], units[1], upsampled.getChannelPointer (0), upsampled.getChannelPointer (1),
-                           key0, key1, (int) upsampled.getNumSamples());
-        else
-            runBlockLoop (units[0], units[1], upsampled.getChannelPointer (0), upsampled.getChannelPointer (1),
-                          key0, key1, (int) upsampled.getNumSamples());
+        const int blockLength = numSamples * mainOversampler.getFactor();
 
-        mainOversampler.processSamplesDown (mainBlock);
+        if (referenceProcessing)
+            runSampleLoop (units[0], units[1], block[0], block[1], key0, key1, blockLength);
+        else
+            runBlockLoop (units[0], units[1], block[0], block[1], key0, key1, blockLength);
+
+        if (oversampled)
+            mainOversampler.processSamplesDown (main.getWritePointer (0), main.getWritePointer (1), numSamples);
 
         const bool series = settings.dualUnit == 1;
 

@@ -2,13 +2,12 @@
 
 #include "engine/CompressorUnit.h"
 #include "engine/EngineSettings.h"
+#include "engine/PolyphaseOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
-#include <memory>
 
 namespace tembra
 {
@@ -90,9 +89,10 @@ namespace tembra
         std::array<std::atomic<float>*, numParameters> values {};
         std::array<float, numParameters> lastFiniteValues {};
 
-        std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingFactors> mainOversamplers;
-        std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingFactors> sidechainOversamplers;
-        juce::AudioBuffer<float> sidechainScratch;
+        // Index i oversamples by 2 to the power i. At 1x the engine works on the chunk itself.
+        std::array<PolyphaseOversampler, numOversamplingFactors> mainOversamplers;
+        std::array<PolyphaseOversampler, numOversamplingFactors> sidechainOversamplers;
+        bool prepared = false;
         juce::AudioBuffer<float> safeSidechain;   // storage for 2 channels x the prepared block size
         int safeSidechainCapacity = 0;
 

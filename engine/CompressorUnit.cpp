@@ -1,7 +1,10 @@
 #include "engine/CompressorUnit.h"
+#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -201,12 +204,12 @@ namespace tembra
 // ------------------------------------------------------------------------------------------------
 // The block form. A run of frames goes through stages: key levels and crest followers, the gain
 // computer, the envelopes with the drive low-pass, the VCA gains, colour and heat, the filters and
-// system in. The stages that call ln or exp do so in loops of their own, so the others keep their
-// state in registers. Scratch arrays hold two floats per frame (strip 0, strip 1): the recursive
-// stages run both strips in the low lanes of an SSE2 vector, the others two frames per vector.
-// Every value comes from the same single (for the envelopes and the filter sections double)
-// precision operations in the same order as in processSample, with no fused multiply-adds, so the
-// results are the same numbers.
+// system in. The stages that take ln or exp do so in loops of their own, four values at a time
+// (lanemath, which gives the library's results), so the others keep their state in registers.
+// Scratch arrays hold two floats per frame (strip 0, strip 1): the recursive stages run both strips
+// in the low lanes of an SSE2 vector, the others two frames per vector. Every value comes from the
+// same single (for the envelopes and the filter sections double) precision operations in the same
+// order as in processSample, with no fused multiply-adds, so the results are the same numbers.
 namespace tembra
 {
 #if TEMBRA_UNIT_SSE2
@@ -228,6 +231,11 @@ namespace tembra
         inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
         inline Vec select (Vec mask, Vec a, Vec b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
         inline Vec absolute (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+        inline Vec lanesMask (bool strip0, bool strip1) noexcept
+        {
+            const int m0 = strip0 ? -1 : 0, m1 = strip1 ? -1 : 0;
+            return _mm_castsi128_ps (_mm_setr_epi32 (m0, m1, m0, m1));
+        }
 
         /** a where the mask is set, else b, with a ^ b given: two operations instead of three. */
         inline Vec choose (Vec mask, Vec aXorB, Vec b) noexcept { return _mm_xor_ps (b, _mm_and_ps (mask, aXorB)); }
@@ -270,18 +278,41 @@ namespace tembra
             }
         };
 
+        /** The values of a run of n frames (two per frame), rounded up to whole vectors. */
+        inline int wholeVectors (int n) noexcept { return (2 * n + 3) & ~3; }
+
+        bool sameBits (float a, float b) noexcept
+        {
+            std::uint32_t x, y;
+            std::memcpy (&x, &a, sizeof x);
+            std::memcpy (&y, &b, sizeof y);
+            return x == y;
+        }
+
+        /** n frames of the pair (v0, v1), written only where the array does not hold them yet. */
+        void holdFrames (float v0, float v1, float* frames, unitdetail::HeldFrames& held, int n) noexcept
+        {
+            if (held.frames >= n && sameBits (held.strip0, v0) && sameBits (held.strip1, v1))
+                return;
+
+            const Vec v = lanes (v0, v1);
+
+            for (int j = 0; j < n; j += 2)
+                store (frames + 2 * j, v);
+
+            held = { v0, v1, n };
+        }
+
         /** The values of two ramps after each of n steps, as frames. */
-        void rampFrames (LinearRamp& r0, LinearRamp& r1, float* frames, int n) noexcept
+        void rampFrames (LinearRamp& r0, LinearRamp& r1, float* frames, unitdetail::HeldFrames& held, int n) noexcept
         {
             if (r0.stepsLeft == 0 && r1.stepsLeft == 0)
             {
-                const Vec v = lanes (r0.current, r1.current);
-
-                for (int j = 0; j < n; j += 2)
-                    store (frames + 2 * j, v);
-
+                holdFrames (r0.current, r1.current, frames, held, n);
                 return;
             }
+
+            held.frames = 0;
 
             for (int j = 0; j < n; ++j)
             {
@@ -429,8 +460,14 @@ namespace tembra
         if (keyOut != nullptr)
             deinterleave (sc.key, keyOut[0], keyOut[1], n);
 
-        for (int t = 0; t < 2 * n; ++t)
-            sc.level[t] = unitdetail::levelDb (sc.key[t]);
+        // The natural logarithms of the key levels; the gain computer scales them to dB.
+        const Vec floor = splat (1.0e-9f);
+        const int values = wholeVectors (n);
+
+        for (int t = 0; t < values; t += 4)
+            store (sc.level + t, stdMax (floor, absolute (load (sc.key + t))));
+
+        lanemath::logInPlace (sc.level, values);
 
         // The breathe ramp steps once per strip, so strip 0 sees odd and strip 1 even steps.
         sc.breatheOn = breatheRamp.stepsLeft > 0 || breatheRamp.current > 0.0f;
@@ -440,11 +477,12 @@ namespace tembra
 
         if (breatheRamp.stepsLeft == 0)
         {
-            for (int t = 0; t < 2 * n; ++t)
-                sc.breathe[t] = breatheRamp.current;
+            holdFrames (breatheRamp.current, breatheRamp.current, sc.breathe, sc.heldBreathe, n);
         }
         else
         {
+            sc.heldBreathe.frames = 0;
+
             for (int t = 0; t < 2 * n; ++t)
             {
                 breatheRamp.step();
@@ -455,32 +493,56 @@ namespace tembra
         Vec peak = _mm_setr_ps (s0.crestPeak, s1.crestPeak, 0.0f, 0.0f);
         Vec mean = _mm_setr_ps (s0.crestMeanSquare, s1.crestMeanSquare, 0.0f, 0.0f);
         const Vec peakRelease = splat (crestPeakRelease), meanRelease = splat (crestMeanRelease);
-        const Vec zero = _mm_setzero_ps();
 
-        for (int j = 0; j < n; ++j)
+        // The followers move only where breathe acts; once its ramp has settled above 0 that is
+        // every value. The peak takes a when a is above it: (peak - a) r + a is then below a and
+        // at least a otherwise, so the larger of the two is the same choice (and keeps a NaN).
+        const auto followers = [&] (auto everywhere)
         {
-            const Vec a = absolute (loadFrame (sc.key + 2 * j));
-            const Vec on = _mm_cmpgt_ps (loadFrame (sc.breathe + 2 * j), zero);
-            const Vec nextPeak = select (_mm_cmpgt_ps (a, peak), a, add (mul (sub (peak, a), peakRelease), a));
-            const Vec nextMean = add (mul (sub (mean, mul (a, a)), meanRelease), mul (a, a));
-            peak = select (on, nextPeak, peak);
-            mean = select (on, nextMean, mean);
-            storeFrame (sc.crestPeak + 2 * j, peak);
-            storeFrame (sc.crestMean + 2 * j, mean);
-        }
+            const Vec zero = _mm_setzero_ps();
+
+            for (int j = 0; j < n; ++j)
+            {
+                const Vec a = absolute (loadFrame (sc.key + 2 * j));
+                const Vec nextPeak = _mm_max_ps (a, add (mul (sub (peak, a), peakRelease), a));
+                const Vec nextMean = add (mul (sub (mean, mul (a, a)), meanRelease), mul (a, a));
+
+                if constexpr (decltype (everywhere)::value)
+                {
+                    peak = nextPeak;
+                    mean = nextMean;
+                }
+                else
+                {
+                    const Vec on = _mm_cmpgt_ps (loadFrame (sc.breathe + 2 * j), zero);
+                    peak = select (on, nextPeak, peak);
+                    mean = select (on, nextMean, mean);
+                }
+
+                storeFrame (sc.crestPeak + 2 * j, peak);
+                storeFrame (sc.crestMean + 2 * j, mean);
+            }
+        };
+
+        if (breatheRamp.stepsLeft == 0)
+            followers (std::true_type());
+        else
+            followers (std::false_type());
 
         s0.crestPeak = lane0 (peak); s1.crestPeak = lane1 (peak);
         s0.crestMeanSquare = lane0 (mean); s1.crestMeanSquare = lane1 (mean);
 
-        // The followers in dB, where breathe acts.
-        for (int t = 0; t < 2 * n; ++t)
+        // The followers' logarithms, for every value; the gain computer uses them where breathe acts.
+        const Vec meanOffset = splat (1.0e-18f);
+
+        for (int t = 0; t < values; t += 4)
         {
-            if (sc.breathe[t] > 0.0f)
-            {
-                sc.crestPeak[t] = unitdetail::dbPerNeper * std::log (std::max (1.0e-9f, sc.crestPeak[t]));
-                sc.crestMean[t] = 0.5f * unitdetail::dbPerNeper * std::log (std::max (1.0e-9f, sc.crestMean[t] + 1.0e-18f));
-            }
+            store (sc.crestPeak + t, stdMax (floor, load (sc.crestPeak + t)));
+            store (sc.crestMean + t, stdMax (floor, add (load (sc.crestMean + t), meanOffset)));
         }
+
+        lanemath::logInPlace (sc.crestPeak, values);
+        lanemath::logInPlace (sc.crestMean, values);
     }
 
     // Linking, breathe shifts, the gain computer, the envelopes, the drive low-pass and the VCA gains.
@@ -491,9 +553,9 @@ namespace tembra
         auto& sc = scratch;
 
         interleave (in[0], in[1], sc.input, n);
-        rampFrames (s0.thresholdRamp, s1.thresholdRamp, sc.threshold, n);
-        rampFrames (s0.makeupRamp, s1.makeupRamp, sc.makeup, n);
-        rampFrames (s0.systemRamp, s1.systemRamp, sc.system, n);
+        rampFrames (s0.thresholdRamp, s1.thresholdRamp, sc.threshold, sc.heldThreshold, n);
+        rampFrames (s0.makeupRamp, s1.makeupRamp, sc.makeup, sc.heldMakeup, n);
+        rampFrames (s0.systemRamp, s1.systemRamp, sc.system, sc.heldSystem, n);
 
         // Heat steps once per frame, on strip 0's pass; both strips use its value.
         sc.heatOn = heatRamp.stepsLeft > 0 || heatRamp.current > 0.0f;
@@ -509,8 +571,7 @@ namespace tembra
 
         heatAmount = heatRamp.current;
 
-        // Target gain reduction. Strips with a ratio of 1..5 run the knee curve in lanes; the soft
-        // curve needs a logarithm and is done sample by sample afterwards.
+        // Target gain reduction: the knee curve of ratios 1..5, or the soft curve, in lanes.
         const auto curve = [] (const ChannelStrip& s, float& slope, float& kneeBase)
         {
             const int index = std::min (s.ratioIndex, 5);
@@ -531,8 +592,9 @@ namespace tembra
         const bool knee1 = curve (s1, slope1, kneeBase1);
 
         // Without breathe the shifts are +0, which leaves the overshoot and the knee width as they
-        // are, so the width is the same for every frame.
-        const auto targets = [&] (auto withBreathe, auto keepForSoftCurve)
+        // are, so the width is the same for every frame. A strip on the soft curve takes it in its
+        // lanes instead of the knee curve.
+        const auto targets = [&] (auto withBreathe, auto withSoftCurve)
         {
             const Vec link = splat (linkAmount);
             const Vec offset = lanes (s0.thresholdOffset, s1.thresholdOffset);
@@ -540,46 +602,53 @@ namespace tembra
             const Vec zero = _mm_setzero_ps(), two = splat (2.0f), half = splat (0.5f);
             const Vec twelve = splat (12.0f), three = splat (3.0f), six = splat (6.0f), minusOne = splat (-1.0f), one = splat (1.0f);
             const Vec fixedWidth = stdMax (zero, add (kneeBase, zero));
+            const Vec soft = lanesMask (! knee0, ! knee1);
+            const Vec dbPerNeper = splat (unitdetail::dbPerNeper), halfDbPerNeper = splat (0.5f * unitdetail::dbPerNeper);
+            const Vec four = splat (4.0f), seven = splat (7.0f), eighth = splat (0.125f), ln8 = splat (std::log (8.0f));
 
             for (int j = 0; j < n; j += 2)
             {
                 const int t = 2 * j;
-                const Vec level = load (sc.level + t);
+                const Vec level = mul (dbPerNeper, load (sc.level + t));
                 const Vec other = _mm_shuffle_ps (level, level, _MM_SHUFFLE (2, 3, 0, 1));
                 const Vec levelMax = _mm_max_ps (other, level);   // strip 0: L1 > L0 ? L1 : L0
                 const Vec linked = add (level, mul (sub (levelMax, level), link));
 
                 Vec a = sub (sub (linked, load (sc.threshold + t)), offset);
                 Vec w = fixedWidth;
+                Vec kneeShift = zero;
 
                 if constexpr (decltype (withBreathe)::value)
                 {
                     const Vec b = load (sc.breathe + t);
                     const Vec on = _mm_cmpgt_ps (b, zero);
-                    const Vec crest = stdClamp (_mm_div_ps (sub (sub (load (sc.crestPeak + t), load (sc.crestMean + t)), twelve), six),
-                                                minusOne, one);
-                    const Vec kneeShift = _mm_and_ps (on, mul (mul (twelve, b), crest));
+                    const Vec peakDb = mul (dbPerNeper, load (sc.crestPeak + t)), meanDb = mul (halfDbPerNeper, load (sc.crestMean + t));
+                    const Vec crest = stdClamp (_mm_div_ps (sub (sub (peakDb, meanDb), twelve), six), minusOne, one);
+                    kneeShift = _mm_and_ps (on, mul (mul (twelve, b), crest));
                     a = sub (a, _mm_and_ps (on, mul (mul (three, b), stdMax (crest, zero))));
                     w = stdMax (zero, add (kneeBase, kneeShift));
-
-                    if constexpr (decltype (keepForSoftCurve)::value)
-                        store (sc.kneeShift + t, kneeShift);
                 }
-                else if constexpr (decltype (keepForSoftCurve)::value)
-                {
-                    store (sc.kneeShift + t, zero);
-                }
-
-                if constexpr (decltype (keepForSoftCurve)::value)
-                    store (sc.overshoot + t, a);
 
                 const Vec twoA = mul (two, a);
                 const Vec linear = mul (slope, a);
                 const Vec hard = _mm_and_ps (_mm_cmpgt_ps (a, zero), linear);
                 const Vec mid = add (a, mul (w, half));
                 const Vec inside = _mm_div_ps (mul (mul (slope, mid), mid), mul (two, w));
-                const Vec soft = _mm_andnot_ps (_mm_cmple_ps (twoA, sub (zero, w)), select (_mm_cmpge_ps (twoA, w), linear, inside));
-                store (sc.target + t, select (_mm_cmple_ps (w, zero), hard, soft));
+                const Vec knee = _mm_andnot_ps (_mm_cmple_ps (twoA, sub (zero, w)), select (_mm_cmpge_ps (twoA, w), linear, inside));
+                Vec target = select (_mm_cmple_ps (w, zero), hard, knee);
+
+                if constexpr (decltype (withSoftCurve)::value)
+                {
+                    // d = max (shift + 12, 4) and e = 7 / d: a - ln (1 + e a) / e up to d, 8:1 above.
+                    const Vec d = stdMax (add (kneeShift, twelve), four);
+                    const Vec e = _mm_div_ps (seven, d);
+                    const Vec below = sub (a, _mm_div_ps (lanemath::log (add (one, mul (e, a))), e));
+                    const Vec above = sub (a, add (_mm_div_ps (ln8, e), mul (sub (a, d), eighth)));
+                    const Vec softValue = _mm_andnot_ps (_mm_cmple_ps (a, zero), select (_mm_cmple_ps (a, d), below, above));
+                    target = select (soft, softValue, target);
+                }
+
+                store (sc.target + t, target);
             }
         };
 
@@ -594,17 +663,6 @@ namespace tembra
         {
             if (softCurve) targets (std::false_type(), std::true_type());
             else           targets (std::false_type(), std::false_type());
-        }
-
-        for (int i = 0; i < 2; ++i)
-        {
-            if (i == 0 ? knee0 : knee1)
-                continue;
-
-            const auto& s = strips[(size_t) i];
-
-            for (int j = 0; j < n; ++j)
-                sc.target[2 * j + i] = computeGainReduction (sc.overshoot[2 * j + i], s.ratioIndex, s.modelKnee, sc.kneeShift[2 * j + i]);
         }
 
         // The envelope, the automatic release's second stage and the drive low-pass.
@@ -657,12 +715,24 @@ namespace tembra
             for (int j = 0; j < n; ++j)
                 meanGainReduction[j] = (sc.reduction[2 * j] + sc.reduction[2 * j + 1]) * 0.5f;
 
-        for (int t = 0; t < 2 * n; ++t)
-            sc.vcaGain[t] = std::exp ((sc.makeup[t] - sc.reduction[t]) * unitdetail::nepersPerDb);
+        // The VCA gains, and the delta signal's e^(-gr) (audioRun takes 1 less it).
+        const Vec nepersPerDb = splat (unitdetail::nepersPerDb);
+        const int values = wholeVectors (n);
+
+        for (int t = 0; t < values; t += 4)
+            store (sc.vcaGain + t, mul (sub (load (sc.makeup + t), load (sc.reduction + t)), nepersPerDb));
+
+        lanemath::expInPlace (sc.vcaGain, values);
 
         if (wantDelta)
-            for (int t = 0; t < 2 * n; ++t)
-                sc.deltaGain[t] = 1.0f - std::exp (-sc.reduction[t] * unitdetail::nepersPerDb);
+        {
+            const Vec sign = splat (-0.0f);
+
+            for (int t = 0; t < values; t += 4)
+                store (sc.deltaGain + t, mul (_mm_xor_ps (sign, load (sc.reduction + t)), nepersPerDb));
+
+            lanemath::expInPlace (sc.deltaGain, values);
+        }
     }
 
     // VCA, colour, heat clipper, DC blocker, model shelf, character bank and system in.
@@ -690,7 +760,7 @@ namespace tembra
                 const Vec y = mul (load (sc.vcaGain + t), sub (x, mul (driveTerm, mul (mul (lp, lp), lp))));
 
                 if (wantDelta)
-                    store (sc.delta + t, mul (load (sc.deltaGain + t), x));
+                    store (sc.delta + t, mul (sub (one, load (sc.deltaGain + t)), x));
 
                 const Vec e = stdClamp (y, minusFour, four);
                 const Vec e2 = mul (e, e);

@@ -22,6 +22,14 @@ namespace tembra
         {
             return dbPerNeper * std::log (std::max (1.0e-9f, std::abs (x)));
         }
+
+        /** The pair of values (strip 0, strip 1) that the first frames of a ramp's array hold
+            while the ramp stands still, so that the block form writes them once, not every run. */
+        struct HeldFrames
+        {
+            float strip0 = 0.0f, strip1 = 0.0f;
+            int frames = 0;
+        };
     }
 
     /** A linear smoother of one value, counted in samples. */
@@ -183,23 +191,22 @@ namespace tembra
             static constexpr int size = 2 * blockFrames + 4;   // a multiple of four floats keeps every array aligned
             float input[size];
             float key[size];
-            float level[size];
+            float level[size];       // ln of the key's magnitude
             float breathe[size];
-            float crestPeak[size];
-            float crestMean[size];
+            float crestPeak[size];   // the peak follower, then its ln
+            float crestMean[size];   // the mean-square follower, then its ln
             float threshold[size];
-            float overshoot[size];
-            float kneeShift[size];
             float target[size];
             float reduction[size];
             float lowpass[size];
             float makeup[size];
             float vcaGain[size];
-            float deltaGain[size];
+            float deltaGain[size];    // e^(-gr), for the delta signal
             float system[size];
             float heat[size];
             float shaped[size];
             float delta[size];
+            unitdetail::HeldFrames heldThreshold, heldMakeup, heldSystem, heldBreathe;
             bool breatheOn = false;   // breathe acts somewhere in the run
             bool heatOn = false;      // the Heat clipper acts somewhere in the run
         };

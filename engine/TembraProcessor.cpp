@@ -3,6 +3,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/Unit2Rows.h"
 #include "plugin/ProductInfo.h"
+#include "services/OutsideXml.h"
 #include "services/online/OnlineJobs.h"
 
 #include <cmath>
@@ -54,7 +55,6 @@ namespace tembra
         engine.prepare (sampleRate, chunkSize);
         mainWork.setSize (2, chunkSize);
         inputWork.setSize (2, chunkSize);
-        sidechainWork.setSize (2, chunkSize);
         hostBypass.prepare (sampleRate);
         applyUnit2State();
 
@@ -97,38 +97,49 @@ namespace tembra
 
         if (mainChannels > 0)
         {
-            const auto sidechainBus = sidechainUsed ? getBusBuffer (buffer, true, 1) : juce::AudioBuffer<float>();
+            auto sidechainBus = sidechainUsed ? getBusBuffer (buffer, true, 1) : juce::AudioBuffer<float>();
+            const int sidechainChannels = sidechainUsed ? std::min (sidechainBus.getNumChannels(), 2) : 0;
 
-            const int sidechainChannels = sidechainUsed ? std::min (sidechainBus.getNumChannels(), sidechainWork.getNumChannels()) : 0;
-
+            // A stereo main bus is processed where it lies and the key is read where it lies: the
+            // engine reads each stretch of the key before it writes that stretch of the output, so a
+            // host that hands the same buffer to both is still served. A mono main bus goes through
+            // two work channels.
             for (int start = 0; start < numSamples; start += chunkSize)
             {
                 const int n = std::min (numSamples - start, chunkSize);
+                const bool stereo = mainChannels >= 2;
+                float* mainChannelsOfChunk[2] { mainBus.getWritePointer (0, start), stereo ? mainBus.getWritePointer (1, start) : nullptr };
 
-                mainWork.setSize (2, n, false, false, true);
-                mainWork.copyFrom (0, 0, mainBus, 0, start, n);
-                mainWork.copyFrom (1, 0, mainBus, std::min (1, mainChannels - 1), start, n);
+                if (! stereo)
+                {
+                    mainWork.setSize (2, n, false, false, true);
+                    mainWork.copyFrom (0, 0, mainBus, 0, start, n);
+                    mainWork.copyFrom (1, 0, mainBus, 0, start, n);
+                    mainChannelsOfChunk[0] = mainWork.getWritePointer (0);
+                    mainChannelsOfChunk[1] = mainWork.getWritePointer (1);
+                }
+
+                // The chunk's input as it came, for the host's bypass.
                 inputWork.setSize (2, n, false, false, true);
-                inputWork.copyFrom (0, 0, mainWork, 0, 0, n);
-                inputWork.copyFrom (1, 0, mainWork, 1, 0, n);
+                inputWork.copyFrom (0, 0, mainChannelsOfChunk[0], n);
+                inputWork.copyFrom (1, 0, mainChannelsOfChunk[1], n);
 
-                const juce::AudioBuffer<float>* sidechain = nullptr;
+                juce::AudioBuffer<float> chunk (mainChannelsOfChunk, 2, n);
 
                 if (sidechainChannels > 0)
                 {
-                    sidechainWork.setSize (sidechainChannels, n, false, false, true);
-
-                    for (int c = 0; c < sidechainChannels; ++c)
-                        sidechainWork.copyFrom (c, 0, sidechainBus, c, start, n);
-
-                    sidechain = &sidechainWork;
+                    const juce::AudioBuffer<float> key (sidechainBus.getArrayOfWritePointers(), sidechainChannels, start, n);
+                    engine.process (chunk, &key);
+                }
+                else
+                {
+                    engine.process (chunk, nullptr);
                 }
 
-                engine.process (mainWork, sidechain);
-                hostBypass.process (mainWork.getArrayOfWritePointers(), inputWork.getArrayOfReadPointers(), n, bypassed, latencyInUse());
+                hostBypass.process (mainChannelsOfChunk, inputWork.getArrayOfReadPointers(), n, bypassed, latencyInUse());
 
-                for (int c = 0; c < std::min (2, mainChannels); ++c)
-                    mainBus.copyFrom (c, start, mainWork, c, 0, n);
+                if (! stereo)
+                    mainBus.copyFrom (0, start, mainWork, 0, 0, n);
             }
         }
 
@@ -280,7 +291,8 @@ namespace tembra
         if (data == nullptr || sizeInBytes <= 8)
             return;
 
-        const auto xml = getXmlFromBinary (data, sizeInBytes);
+        // The framework's getXmlFromBinary, read within the bounds of outside text.
+        const auto xml = olvar::outside::readXmlChunk (data, (size_t) sizeInBytes).root;
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
             return;

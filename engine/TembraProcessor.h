@@ -105,9 +105,8 @@ namespace tembra
         int audioThreadLatency = 0;
 
         juce::ValueTree lastLoadedState;
-        juce::AudioBuffer<float> mainWork;
+        juce::AudioBuffer<float> mainWork;    // the two channels of a mono main bus
         juce::AudioBuffer<float> inputWork;   // the chunk's main input, for the host's bypass
-        juce::AudioBuffer<float> sidechainWork;
         int chunkSize = 512;
         juce::String unit2State;
         juce::String uiState;

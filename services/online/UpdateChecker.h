@@ -84,6 +84,9 @@ namespace olvar::online
         static constexpr juce::int64 checkIntervalMs = 86400000;
         static constexpr int fetchTimeoutMs = 5000;
 
+        /** A longer feed address (settings key updateUrl) is not fetched: the check fails. */
+        static constexpr int maxUrlLength = 4096;
+
     private:
         bool startCheck (bool force);
 

@@ -46,6 +46,26 @@ TEST_F (HttpFetch, FollowsFiveRedirectsButNotSix)
     EXPECT_EQ (get ("/redirect/6/files/r.json"), "");
 }
 
+TEST_F (HttpFetch, EveryHopMustBeAWebAddress)
+{
+    server->root().getChildFile ("feed.json").replaceWithText ("{\"product\": \"Tembra\"}");
+    server->root().getChildFile ("r.json").replaceWithText ("beside");
+
+    for (const auto* scheme : { "ftp", "file", "gopher", "dict" })
+    {
+        const auto before = server->requests().size();
+        EXPECT_EQ (get (juce::String ("/redirect-to/") + scheme), "") << scheme;
+
+        // The redirect was answered, and nothing connected to where it pointed.
+        const auto requests = server->requests();
+        EXPECT_EQ (requests.size() - before, 1) << scheme;
+        EXPECT_FALSE (requests.contains ("FTP CONNECT")) << scheme;
+    }
+
+    EXPECT_EQ (get ("/redirect-to/http"), "{\"product\": \"Tembra\"}");
+    EXPECT_EQ (get ("/redirect-relative"), "beside");
+}
+
 TEST_F (HttpFetch, PostCarriesTheBodyAndAJsonContentTypeGetOnlyTheUserAgent)
 {
     EXPECT_EQ (userAgent(), "Tembra/1.1.1 (Linux)");

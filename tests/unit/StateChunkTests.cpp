@@ -1,5 +1,7 @@
 #include "engine/TembraProcessor.h"
 #include "engine/Unit2Rows.h"
+#include "presets/UiState.h"
+#include "support/HostileInput.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -32,6 +34,14 @@ namespace
     {
         auto* param = p.parameters.getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    // A state of known values and texts that a chunk it cannot use leaves alone.
+    void setKnownState (TembraProcessor& p)
+    {
+        setReal (p, "threshold_a", -20.0f);
+        p.setUiState ("ui");
+        p.setUnit2State ("u2");
     }
 
     std::vector<float> parameterValues (TembraProcessor& p)
@@ -140,9 +150,7 @@ TEST (StateChunk, AcceptsALowerCaseRootAndAChunkWithoutTexts)
 TEST (StateChunk, RejectsWhatItCannotUse)
 {
     TembraProcessor p;
-    setReal (p, "threshold_a", -20.0f);
-    p.setUiState ("ui");
-    p.setUnit2State ("u2");
+    setKnownState (p);
     const auto good = stateOf (p);
     const auto values = parameterValues (p);
 
@@ -226,6 +234,52 @@ TEST (StateChunk, DamagedChunksNeverCrashOrLeaveValuesOutOfRange)
     check (p);
     EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("sc_freq_a")->load(), 30.0f);
     EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("makeup_b")->load(), 22.0f);
+}
+
+TEST (StateChunk, HostileChunksAreIgnoredOnASmallStack)
+{
+    TembraProcessor p;
+    setKnownState (p);
+    const auto values = parameterValues (p);
+
+    struct Case { const char* name; juce::String xml; };
+
+    const Case cases[] = {
+        { "100,000 nested elements", "<TEMBRA>" + tembra::test::nestedElements (100000) + "</TEMBRA>" },
+        { "recursive entity", R"(<!DOCTYPE TEMBRA [<!ENTITY x "x&x;">]><TEMBRA><PARAM id="mix" value="&x;"/></TEMBRA>)" },
+        { "spinning entity", R"(<!DOCTYPE TEMBRA [<!ENTITY xa ";x;&">]><TEMBRA><PARAM id="mix" value="&xa;"/></TEMBRA>)" },
+        { "4 MB of &quot;", "<TEMBRA><NONPARAM unit2=\"\" ui=\"" + juce::String::repeatedString ("&quot;", (4 << 20) / 6) + "\"/></TEMBRA>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto chunk = tembra::test::chunkOfText (c.xml);
+        ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { load (p, chunk); })) << c.name;
+        EXPECT_EQ (parameterValues (p), values) << c.name;
+        EXPECT_EQ (p.getUiState(), "ui") << c.name;
+        EXPECT_EQ (p.getUnit2State(), "u2") << c.name;
+        EXPECT_EQ (p.stateVersion.load(), 0) << c.name;
+    }
+
+    // Texts nested 300,000 deep inside a chunk that is fine: the chunk is taken, both texts read
+    // as unreadable (the default rows, the default UI state).
+    const auto deep = tembra::test::openBrackets (300000);
+    const auto chunk = tembra::test::chunkOfText (R"(<TEMBRA><PARAM id="mix" value="40"/><NONPARAM unit2=")" + deep + "\" ui=\"" + deep + "\"/></TEMBRA>");
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&]
+    {
+        load (p, chunk);
+        loadUiState (p);
+    }));
+
+    EXPECT_EQ (p.stateVersion.load(), 1);
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("mix")->load(), 40.0f);
+    EXPECT_EQ (p.getUnit2State(), deep);
+    EXPECT_EQ (p.uiRecord.presetName, "Init");
+
+    std::array<RowSettings, 2> rows;
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { rows = parseUnit2Rows (deep); }));
+    EXPECT_EQ (rows[0].thr, RowSettings().thr);
+    EXPECT_EQ (rows[1].release, RowSettings().release);
 }
 
 TEST (StateChunk, ParametersMissingOrWithoutANumberKeepTheirValues)
