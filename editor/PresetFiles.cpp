@@ -5,26 +5,10 @@
 #include "platform/RegularFile.h"
 #include "presets/AtomicTextFile.h"
 #include "presets/PanelController.h"
+#include "services/OutsideText.h"
 
 namespace tembra::ui::presetFiles
 {
-    namespace
-    {
-        /** The whole file, or false when it could not be read as exactly expectedSize bytes. */
-        bool readWhole (const juce::File& file, juce::int64 expectedSize, juce::MemoryBlock& data)
-        {
-            juce::FileInputStream in (file);
-
-            if (! in.openedOk())
-                return false;
-
-            juce::MemoryOutputStream out (data, false);
-            const auto copied = out.writeFromInputStream (in, expectedSize + 1);
-            out.flush();
-            return ! in.getStatus().failed() && copied == expectedSize && (juce::int64) data.getSize() == expectedSize;
-        }
-    }
-
     juce::File presetsFolder()
     {
         const auto product = productDataFolder();
@@ -90,9 +74,12 @@ namespace tembra::ui::presetFiles
         if (size < minBytes || size > maxBytes)
             return LoadResult::wrongSize;
 
+        // Read as every file from outside is read (within its size limit); it counts only when it
+        // gave exactly the bytes the file had when it was measured.
         juce::MemoryBlock data;
 
-        if (! readWhole (file, size, data))
+        if (olvar::outside::loadFileData (file, maxBytes, data) != olvar::outside::Outcome::read
+            || (juce::int64) data.getSize() != size)
             return LoadResult::unreadable;
 
         auto& processor = controller.processor;

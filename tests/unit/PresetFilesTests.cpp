@@ -3,6 +3,7 @@
 // short, too long, a folder, a pipe, garbage, another product's chunk) leaves the instance as it
 // was. Saves never overwrite a file the dialog did not ask about and never delete one.
 #include "editor/PresetFiles.h"
+#include "support/HostileInput.h"
 #include "support/ServiceFixtures.h"
 #include "support/ViewTestSupport.h"
 
@@ -241,4 +242,31 @@ TEST_F (PresetFiles, BadFilesChangeNothing)
     // The smallest and largest files that are read at all.
     file ("nine.tembra").replaceWithData (chunk.getData(), 9);
     EXPECT_EQ (presetFiles::load (rig.controller, file ("nine.tembra")), Load::notAccepted);
+}
+
+TEST_F (PresetFiles, DeeplyNestedFilesAreReadOnASmallStack)
+{
+    using Load = presetFiles::LoadResult;
+
+    // An XML chunk nested 100,000 deep is refused; a sound chunk whose UI text is 300,000 opening
+    // brackets is taken, and its unreadable UI text gives the defaults.
+    const auto deepXml = test::chunkOfText ("<TEMBRA>" + test::nestedElements (100000) + "</TEMBRA>");
+    const auto deepUi = test::chunkOfText (R"(<TEMBRA><PARAM id="mix" value="40"/><NONPARAM unit2="" ui=")"
+                                           + test::openBrackets (300000) + "\"/></TEMBRA>");
+    file ("deep.tembra").replaceWithData (deepXml.getData(), deepXml.getSize());
+    file ("deep ui.tembra").replaceWithData (deepUi.getData(), deepUi.getSize());
+
+    Load deep = Load::loaded, ui = Load::notAFile;
+    ASSERT_TRUE (test::finishesOnSmallStack ([&]
+    {
+        deep = presetFiles::load (rig.controller, file ("deep.tembra"));
+        ui = presetFiles::load (rig.controller, file ("deep ui.tembra"));
+    }, 10000));
+
+    EXPECT_EQ (deep, Load::notAccepted);
+    EXPECT_EQ (ui, Load::loaded);
+    EXPECT_EQ (rig.get ("mix"), 40.0f);
+    EXPECT_EQ (rig.processor.uiRecord.presetName, "deep ui");
+    EXPECT_EQ (rig.processor.uiRecord.presetStatus, "FILE");
+    EXPECT_EQ (rig.processor.uiRecord.presetIndex, 0);
 }
