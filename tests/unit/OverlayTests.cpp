@@ -176,7 +176,9 @@ TEST (Overlay, EditorKeysAndHooksReachTheOverlay)
         EXPECT_EQ (menu != nullptr, index != olvar::TopBar::saveKey) << index;
 
         if (menu != nullptr)
+        {
             EXPECT_EQ (menu->getItems()[0].label, "UNDO HISTORY");
+        }
     }
 }
 
