@@ -1,6 +1,7 @@
 #include "editor/AboutHookup.h"
 
 #include "editor/Editor.h"
+#include "editor/MenuCommands.h"
 #include "editor/SharedAssets.h"
 #include "kit/Palette.h"
 #include "kit/ResourceIndex.h"
@@ -37,11 +38,6 @@ namespace tembra::ui::aboutHookup
         return drawableFromData (logo.data, (size_t) std::max (0, logo.size));
     }
 
-    juce::String manualPageAddress()
-    {
-        return juce::String (product::makerWebSite) + "/tembra/manual";
-    }
-
     juce::String updateFoundText (const olvar::online::UpdateInfo& info)
     {
         return "Version " + info.latest + " is available.";
@@ -68,7 +64,7 @@ namespace tembra::ui::aboutHookup
         info.version = product::version;
         info.build = 0;
         info.trademark = juce::String (product::name) + " and " + product::maker + " are trademarks of " + product::maker + ".";
-        info.manualUrl = manualPageAddress();
+        info.manualUrl = menuCommands::manualPageAddress();
         info.webUrl = product::makerWebSite;
         info.accent = olvar::accentBlue;
         info.updateState = [] { return updateStateOf (olvar::online::UpdateChecker::instance()); };

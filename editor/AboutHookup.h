@@ -33,8 +33,5 @@ namespace tembra::ui
 
         /** The same from any bytes (tests). */
         std::unique_ptr<juce::Drawable> drawableFromData (const void* data, size_t size);
-
-        /** The web page of the user manual: the maker's site followed by "/tembra/manual". */
-        juce::String manualPageAddress();
     }
 }

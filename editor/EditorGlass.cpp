@@ -22,6 +22,7 @@ namespace tembra::ui
     void Editor::openGlass (std::unique_ptr<juce::Component> panelToHost, juce::Point<int> size, float margin)
     {
         closePopups();
+        overlay.closeAll();
 
         glass = std::make_unique<olvar::GlassOverlay> (content, std::move (panelToHost), size, [this]
         {
@@ -86,12 +87,16 @@ namespace tembra::ui
             closeLater ([index] (Editor& editor)
             {
                 editor.closePopups();
-                juce::ignoreUnused (index);
+                editor.overlay.showSaveAs (index);
             });
         };
         actions.saveAs = [this]
         {
-            closeLater ([] (Editor& editor) { editor.closePopups(); });
+            closeLater ([] (Editor& editor)
+            {
+                editor.closePopups();
+                editor.overlay.showSaveAs (-1);
+            });
         };
         actions.close = [this]
         {
@@ -116,7 +121,7 @@ namespace tembra::ui
         if (aboutCard != nullptr)
             return;
 
-        auto info = aboutHookup::makeAboutInfo (*assets, {}, [this] (std::function<void (const juce::String&)> receiver)
+        auto info = aboutHookup::makeAboutInfo (*assets, [this] { overlay.openUserManual(); }, [this] (std::function<void (const juce::String&)> receiver)
         {
             aboutCheckResult = std::move (receiver);
             link.checkNow();
@@ -150,17 +155,25 @@ namespace tembra::ui
         {
             if (auto receiver = takeAboutCheckResult())
                 receiver (aboutHookup::updateFoundText (info));
+            else
+                overlay.showUpdateNotice (info);
         };
 
         link.onUpdateMessage = [this] (const juce::String& text)
         {
             if (auto receiver = takeAboutCheckResult())
                 receiver (text);
+            else
+                overlay.showNotice ("Updates", text, {});
         };
     }
 
     void Editor::onBadgeClick()
     {
         closePopups();
+
+        // The notice shows the checker's current result: no new check.
+        if (topBar.getBadgeText().startsWith ("UPDATE"))
+            overlay.showUpdateNotice (olvar::online::UpdateChecker::instance().getInfo());
     }
 }

@@ -7,8 +7,34 @@
 #include "presets/PanelController.h"
 #include "services/OutsideText.h"
 
+#include <utility>
+
 namespace tembra::ui::presetFiles
 {
+    namespace
+    {
+        FileDialog& dialogInPlace()
+        {
+            static FileDialog dialog;
+            return dialog;
+        }
+    }
+
+    const FileDialog& installedFileDialog()
+    {
+        return dialogInPlace();
+    }
+
+    ScopedFileDialog::ScopedFileDialog (FileDialog dialog)
+        : previous (std::exchange (dialogInPlace(), std::move (dialog)))
+    {
+    }
+
+    ScopedFileDialog::~ScopedFileDialog()
+    {
+        dialogInPlace() = std::move (previous);
+    }
+
     juce::File presetsFolder()
     {
         const auto product = productDataFolder();

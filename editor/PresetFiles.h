@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace tembra
 {
     class PanelController;
@@ -55,6 +57,27 @@ namespace tembra::ui
             wrongSize,     ///< fewer than minBytes or more than maxBytes
             unreadable,    ///< could not be read whole
             notAccepted    ///< the processor refused the bytes (not a chunk of this product)
+        };
+
+        /** A file dialog: asks the user for a file to save to (save true) or to load, starting in
+            folder, and later calls chosen with the answer (an empty File when cancelled). */
+        using FileDialog = std::function<void (bool save, const juce::File& folder,
+                                               std::function<void (const juce::File&)> chosen)>;
+
+        /** The dialog put in place of the operating system's while a ScopedFileDialog lives (tests);
+            empty otherwise. */
+        const FileDialog& installedFileDialog();
+
+        /** Puts dialog in place of the real file dialog while it lives. */
+        class ScopedFileDialog
+        {
+        public:
+            explicit ScopedFileDialog (FileDialog dialog);
+            ~ScopedFileDialog();
+
+        private:
+            FileDialog previous;
+            JUCE_DECLARE_NON_COPYABLE (ScopedFileDialog)
         };
 
         /** Reads a preset file whole and hands it to the processor; only when the processor took

@@ -194,7 +194,7 @@ namespace tembra
                 return content;
             }
 
-            content.dropsContent = text.trailingText;
+            content.dropsContent = text.trailingText || text.repaired;
 
             for (const auto& element : *elements)
                 if (auto preset = presetFromVar (element, content.dropsContent))
@@ -367,7 +367,8 @@ namespace tembra
     bool PresetLibrary::saveUserPreset (Preset preset, int replaceIndex, juce::String& error)
     {
         preset.isUser = true;
-        preset.name = preset.name.trim();
+        preset.name = cleanUserName (preset.name);
+        preset.author = cleanUserName (preset.author);
 
         if (preset.name.isEmpty())
         {
@@ -412,7 +413,7 @@ namespace tembra
 
     juce::String PresetLibrary::renameUserPreset (int index, const juce::String& newName)
     {
-        const auto name = newName.trim();
+        const auto name = cleanUserName (newName);
 
         if (! isUserIndex (index) || name.isEmpty() || isFactoryName (name))
             return {};
@@ -526,6 +527,23 @@ namespace tembra
     }
 
     //==============================================================================
+    juce::String cleanUserName (const juce::String& typed)
+    {
+        juce::String kept;
+        kept.preallocateBytes (typed.getNumBytesAsUTF8());
+
+        for (auto c = typed.getCharPointer(); ! c.isEmpty(); ++c)
+        {
+            const auto code = *c;
+            const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
+
+            if (! control)
+                kept << juce::String::charToString (code);
+        }
+
+        return kept.trim();
+    }
+
     juce::NamedValueSet capturePresetValues (const Snapshot& s)
     {
         juce::NamedValueSet values;

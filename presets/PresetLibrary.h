@@ -37,7 +37,8 @@ namespace tembra
         that size, or one that cannot be read, counts as unreadable: the list has no user presets.
         A list whose file would pass that size is not written (the change fails).
         Whenever the next write would drop something the file holds (an unreadable file, elements
-        that are not presets, members or values of the wrong type, text after the list), the file
+        that are not presets, members or values of the wrong type, text after the list, bytes that
+        are no UTF-8 text and read as U+FFFD), the file
         is first kept as a numbered copy, user_presets.json.<n>.bak (services/FileBackups.h).
         Values that are not finite numbers count as missing; the file is written as strict JSON. */
     class PresetLibrary
@@ -87,6 +88,11 @@ namespace tembra
         // base of the merge with the file.
         juce::Array<Preset> synced;
     };
+
+    /** A name the user typed as it is stored: without control characters (line breaks, tabs, escape
+        and the like, which would break the one-line lists and labels that show names) and without
+        white space at either end. */
+    juce::String cleanUserName (const juce::String& typed);
 
     /** The values of a new user preset, from row A, mix, output and the character. */
     juce::NamedValueSet capturePresetValues (const Snapshot& snapshot);

@@ -31,6 +31,7 @@ namespace olvar::outside
         juce::var value;              ///< the array or object read; void unless the outcome is `read`
         Outcome outcome = Outcome::empty;
         bool trailingText = false;    ///< something other than white space followed the value (ignored)
+        bool repaired = false;        ///< a file's bytes that were no text read as U+FFFD (loadTextFile)
 
         bool isRead() const noexcept  { return outcome == Outcome::read; }
     };

@@ -34,9 +34,13 @@ namespace olvar::outside
         declaresTypes  ///< XML with a document type declaration (entities are never expanded)
     };
 
-    /** Reads a whole file of at most maxBytes bytes as text (UTF-8, or UTF-16 with its byte-order
-        mark; a UTF-8 byte-order mark is dropped). The size is checked before anything is read. */
-    Outcome loadTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+    /** Reads a whole file of at most maxBytes bytes as text: UTF-16 with its byte-order mark, or
+        else UTF-8 (a byte-order mark is dropped) in which every byte sequence that is no
+        character a text can hold (a broken or cut sequence, a surrogate, a zero byte) reads as
+        U+FFFD, never the whole file as text of another encoding. When any did, repaired (when
+        given) is set: writing the text back would not give the file's bytes. The size is
+        checked before anything is read. */
+    Outcome loadTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text, bool* repaired = nullptr);
 
     /** Reads a whole file of at most maxBytes bytes, unchanged (preset files are read so before
         the processor is handed their bytes). */
@@ -89,12 +93,15 @@ namespace olvar::outside
         std::unordered_set<std::string> names;
     };
 
-    /** The file's text (loadTextFile) read by read (text, limits). */
+    /** The file's text (loadTextFile) read by read (text, limits), with its `repaired` flag. */
     template <typename Result, typename Reader>
     Result readTextFile (const juce::File& file, Limits limits, Reader read)
     {
         juce::String text;
-        const auto loaded = loadTextFile (file, limits.maxBytes, text);
-        return loaded == Outcome::read ? read (text, limits) : refusedWith<Result> (loaded);
+        bool repaired = false;
+        const auto loaded = loadTextFile (file, limits.maxBytes, text, &repaired);
+        auto result = loaded == Outcome::read ? read (text, limits) : refusedWith<Result> (loaded);
+        result.repaired = repaired;
+        return result;
     }
 }

@@ -36,6 +36,7 @@ namespace olvar::outside
     {
         std::unique_ptr<juce::XmlElement> root;   ///< the document element; null unless read
         Outcome outcome = Outcome::empty;
+        bool repaired = false;                    ///< a file's bytes that were no text read as U+FFFD (loadTextFile)
 
         bool isRead() const noexcept  { return outcome == Outcome::read; }
     };

@@ -71,7 +71,10 @@ namespace olvar::settings
                     getAllProperties().set (name, value->getStringAttribute (valueAttribute));
 
             if (fitsTheFile (documentText (getAllProperties())))
+            {
+                copyBeforeWriting = xml.repaired;
                 return;
+            }
 
             getAllProperties().clear();
         }
@@ -91,6 +94,14 @@ namespace olvar::settings
 
         if (target == juce::File() || ! fitsTheFile (text) || ! target.getParentDirectory().createDirectory())
             return;
+
+        if (copyBeforeWriting)
+        {
+            if (keepNumberedBackup (target, false) == juce::File())
+                return;
+
+            copyBeforeWriting = false;
+        }
 
         // Through a temporary file that replaces the target only once it is complete.
         target.replaceWithText (text, false, false, nullptr);

@@ -12,7 +12,9 @@ namespace olvar::settings
         the limits, or holds anything else (nested elements, text, other attributes, more than
         maxValues values), is moved aside as settings.xml.<n>.bak (services/FileBackups.h) before
         any of it is used, and the settings start from their defaults. When it cannot be moved
-        aside, the settings live in memory only and nothing is written.
+        aside, the settings live in memory only and nothing is written. A file read with bytes
+        that are no UTF-8 text (read as U+FFFD) is copied the same way before the first write,
+        which could not give them back; while no copy can be made, nothing is written.
 
         Every change writes the whole set at once, inside the call that made it, every value as an
         attribute. (The framework's own writer stores a value that parses as XML as nested
@@ -41,5 +43,6 @@ namespace olvar::settings
         void propertyChanged() override;
 
         juce::File target;
+        bool copyBeforeWriting = false;
     };
 }

@@ -30,12 +30,6 @@ namespace tembra::ui
             return &library.presets.getReference (index);
         }
 
-        /** The name as the library stores it. */
-        juce::String storedName (const juce::String& typed)
-        {
-            return typed.trim();
-        }
-
         void styleField (juce::TextEditor& field, int maxLength, const juce::String& placeholder)
         {
             styleGlassTextEditor (field, 14.0f);
@@ -275,7 +269,7 @@ namespace tembra::ui
 
         // Decided before the save, which may move presets.
         const bool editsCurrent = editing && presetIndex == record.presetIndex && currentPresetMatches (record, library);
-        const auto name = storedName (preset.name);
+        const auto name = cleanUserName (preset.name);   // as the library stores it
 
         juce::String error;
 

@@ -206,7 +206,12 @@ namespace olvar::online
                 if (location.isEmpty())
                     return {};
 
-                address = juce::URL (resolveLocation (address, location));
+                const auto next = resolveLocation (address, location);
+
+                if (next.length() > maxAddressLength)
+                    return {};
+
+                address = juce::URL (next);
 
                 // Only a 307 or 308 repeats a POST; the others continue with a GET.
                 if (status != 307 && status != 308)

@@ -93,10 +93,10 @@ namespace olvar::online
         store.setValue (settings::keys::lastUpdateCheck, juce::String (now));
         store.saveIfNeeded();
 
-        // The framework takes seconds to parse an address of a few hundred KiB.
+        // Refused before the framework parses it, as the fetch refuses a redirect to such an address.
         const auto address = updateUrl();
 
-        if (address.length() > maxUrlLength)
+        if (address.length() > maxAddressLength)
         {
             state = updateState::failed;
             return isUpdateAvailable();

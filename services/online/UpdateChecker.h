@@ -58,7 +58,9 @@ namespace olvar::online
         /** A forced check; false when a check was already running. Message thread. */
         bool checkNow();
 
-        /** One check on the job thread: true when an update is available afterwards. */
+        /** One check on the job thread: true when an update is available afterwards. A feed
+            address (settings key updateUrl) longer than maxAddressLength fails the check without
+            a request. */
         bool check (bool force);
 
         bool isUpdateAvailable() const;
@@ -83,9 +85,6 @@ namespace olvar::online
 
         static constexpr juce::int64 checkIntervalMs = 86400000;
         static constexpr int fetchTimeoutMs = 5000;
-
-        /** A longer feed address (settings key updateUrl) is not fetched: the check fails. */
-        static constexpr int maxUrlLength = 4096;
 
     private:
         bool startCheck (bool force);

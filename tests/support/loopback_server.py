@@ -8,6 +8,7 @@ Prints its port on the first line of standard output, then serves until killed:
   /redirect-to/SCHEME one redirect (302) to SCHEME://127.0.0.1:PORT/files/feed.json, where PORT is
                       this server's for http and a fake FTP server's for any other scheme
   /redirect-relative  one redirect (302) to the relative address "files/r.json" (a path beside it)
+  /redirect-long/N    one redirect (302) to /files/r.json with a query of N parameters "a=b&"
   /silence            accepts the request and never answers
   /trickle            200, then 40 bytes every 100 ms, without end
   /big/N              N bytes of body; /big/N?nolength sends no Content-Length
@@ -81,6 +82,11 @@ class Handler(BaseHTTPRequestHandler):
             elif parts[0] == "redirect-relative":
                 self.send_response(302)
                 self.send_header("Location", "files/r.json")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif parts[0] == "redirect-long":
+                self.send_response(302)
+                self.send_header("Location", "/files/r.json?" + "a=b&" * int(parts[1]))
                 self.send_header("Content-Length", "0")
                 self.end_headers()
             elif parts[0] == "silence":

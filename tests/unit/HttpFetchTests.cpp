@@ -66,6 +66,21 @@ TEST_F (HttpFetch, EveryHopMustBeAWebAddress)
     EXPECT_EQ (get ("/redirect-relative"), "beside");
 }
 
+TEST_F (HttpFetch, AnOverLongRedirectAddressIsNotFollowed)
+{
+    // The framework takes seconds to parse an address with a long query, time in which the fetch
+    // can be neither cancelled nor held to its deadline, and a server may name one in each of five
+    // Location headers: such an address is refused before it is parsed, like an over-long feed
+    // address. One of a few KiB is followed.
+    server->root().getChildFile ("r.json").replaceWithText ("redirected");
+
+    const auto before = server->requests().size();
+    EXPECT_EQ (get ("/redirect-long/15000"), "");
+    EXPECT_EQ (server->requests().size() - before, 1);
+
+    EXPECT_EQ (get ("/redirect-long/900"), "redirected");
+}
+
 TEST_F (HttpFetch, PostCarriesTheBodyAndAJsonContentTypeGetOnlyTheUserAgent)
 {
     EXPECT_EQ (userAgent(), "Tembra/1.1.1 (Linux)");

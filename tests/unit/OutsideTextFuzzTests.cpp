@@ -355,6 +355,9 @@ TEST_F (OutsideTextFuzz, UserPresetFiles)
                 if (! std::isfinite ((double) value.value))
                     return (int) valueNotFinite;
 
+        // A typed name is stored without its control characters; the description keeps them, so
+        // they still pass through the writer.
+        const auto storedName = cleanUserName (givenText (index));
         Preset preset;
         preset.name = givenText (index);
         preset.description = givenText (index) + "\n";
@@ -365,10 +368,13 @@ TEST_F (OutsideTextFuzz, UserPresetFiles)
         if (! library.saveUserPreset (preset, -1, error))
             return (int) presetNotSaved;
 
-        if (PresetLibrary().indexOf (givenText (index), true) < 0)
+        const PresetLibrary reread;
+        const int found = reread.indexOf (storedName, true);
+
+        if (found < 0 || reread.presets.getReference (found).description != preset.description)
             return (int) presetNotReadBack;
 
-        listWritten (folder, "presets", file, givenText (index));
+        listWritten (folder, "presets", file, storedName);
         return (int) fine;
     });
 }

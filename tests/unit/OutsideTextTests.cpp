@@ -326,3 +326,42 @@ TEST (OutsideText, FilesAreCheckedForSizeBeforeTheyAreRead)
     file.getFile().replaceWithData ("\xef\xbb\xbf[1]", 6);
     EXPECT_EQ (readJsonFile (file.getFile()).value[0], juce::var (1));
 }
+
+TEST (OutsideText, FilesInBrokenUtf8ReadAsUtf8WithReplacementCharacters)
+{
+    // Each maximal sequence that is no character reads as U+FFFD, as the standard decodes it; the
+    // rest of the text keeps its characters, and repaired says that something was replaced.
+    struct Case { const char* bytes; size_t size; const char* expected; bool repaired; };
+
+    const Case cases[] = {
+        { "caf\xc3\xa9 \xf0\x9f\x98\x80", 10, "caf\xc3\xa9 \xf0\x9f\x98\x80", false },
+        { "\xef\xbb\xbf[\xc2\xb7]", 7, "[\xc2\xb7]", false },
+        { "cut \xe2\x82\"", 7, "cut \xef\xbf\xbd\"", true },
+        { "end \xf0\x9f\x98", 7, "end \xef\xbf\xbd", true },
+        { "overlong \xc0\xaf", 11, "overlong \xef\xbf\xbd\xef\xbf\xbd", true },
+        { "surrogate \xed\xa0\x80", 13, "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", true },
+        { "past \xf4\x90\x80\x80", 9, "past \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", true },
+        { "zero \0 byte", 11, "zero \xef\xbf\xbd byte", true },
+        { "latin-1 \xe9t\xe9", 11, "latin-1 \xef\xbf\xbdt\xef\xbf\xbd", true },
+    };
+
+    const juce::TemporaryFile file (".json");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        ASSERT_TRUE (file.getFile().replaceWithData (c.bytes, c.size));
+        juce::String text;
+        bool repaired = ! c.repaired;
+        EXPECT_EQ (loadTextFile (file.getFile(), 100, text, &repaired), Outcome::read);
+        EXPECT_EQ (text, juce::String::fromUTF8 (c.expected));
+        EXPECT_EQ (repaired, c.repaired);
+    }
+
+    // The readers of files pass it on.
+    ASSERT_TRUE (file.getFile().replaceWithData ("[\"\xe2\x82\"]", 6));
+    const auto json = readJsonFile (file.getFile());
+    EXPECT_TRUE (json.isRead());
+    EXPECT_TRUE (json.repaired);
+    EXPECT_EQ (json.value[0], juce::var (juce::String::fromUTF8 ("\xef\xbf\xbd")));
+}

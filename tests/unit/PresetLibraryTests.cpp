@@ -333,6 +333,43 @@ TEST_F (PresetLibraryTest, SaveNameRules)
     EXPECT_EQ (userNames (reread), (juce::StringArray { "Two", "Three" }));
 }
 
+TEST_F (PresetLibraryTest, TypedNamesAreStoredWithoutControlCharacters)
+{
+    // Names end up in one-line places: the browser's rows, the settings' lists, the undo labels
+    // (whose tab separates the time).
+    const struct { const char* typed; const char* stored; } cases[] = {
+        { "Drum\tBus", "DrumBus" },
+        { "Line\r\nbreak", "Linebreak" },
+        { "\x1b[31mRed", "[31mRed" },
+        { "Caf\xc3\xa9\xc2\x85 Bus", "Caf\xc3\xa9 Bus" },      // C1 next line (U+0085) goes, the accent stays
+        { " \t Pad \x7f\n", "Pad" },
+        { "Tight \xe2\x86\x92 Open", "Tight \xe2\x86\x92 Open" },   // printable non-ASCII text stays
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (cleanUserName (juce::String::fromUTF8 (c.typed)), juce::String::fromUTF8 (c.stored)) << c.typed;
+
+    PresetLibrary library;
+    juce::String error;
+    auto typed = userPreset (juce::String::fromUTF8 ("Night\tDrive\n"));
+    typed.author = "Ana\r\nK";
+    ASSERT_TRUE (library.saveUserPreset (typed, -1, error));
+    EXPECT_EQ (library.presets.getReference (43).name, "NightDrive");
+    EXPECT_EQ (library.presets.getReference (43).author, "AnaK");
+
+    // Control characters alone make no name; around a factory name they do not hide it.
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("\t\r\n"), -1, error));
+    EXPECT_EQ (error, "Type a name.");
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("\tInit\n"), -1, error));
+    EXPECT_EQ (error, "A factory preset already has this name.");
+
+    EXPECT_EQ (library.renameUserPreset (43, "Day\tDrive"), "DayDrive");
+    EXPECT_EQ (library.renameUserPreset (43, "\x01\x02"), "");
+
+    PresetLibrary reread;
+    EXPECT_EQ (userNames (reread), (juce::StringArray { "DayDrive" }));
+}
+
 TEST_F (PresetLibraryTest, RenameAndDeleteRules)
 {
     PresetLibrary library;
@@ -824,9 +861,12 @@ TEST_F (PresetLibraryTest, ValuesThatAreNoFiniteNumbersAndMembersOfTheWrongTypeC
 
 TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARead)
 {
-    const auto name = utf8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f tab\t \xc2\xb7 \"quoted\" back\\slash");
-    auto preset = userPreset (name);
-    preset.description = utf8 ("line\nbreak \xf0\x9f\x8e\xb8 \x01");
+    // A typed name is stored without its control characters (the rest of it whole); descriptions and
+    // tags keep theirs through a write and a read.
+    const auto typed = utf8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f tab\t \xc2\xb7 \"quoted\" back\\slash");
+    const auto name = utf8 ("Bus  \xf0\x9f\x98\x80  tab \xc2\xb7 \"quoted\" back\\slash");
+    auto preset = userPreset (typed);
+    preset.description = utf8 ("line\nbreak \xf0\x9f\x8e\xb8 \x01 \x07");
     preset.tags = { utf8 ("\xf0\x9f\x94\xa5"), utf8 ("\x02") };
 
     PresetLibrary library;
@@ -849,6 +889,41 @@ TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARe
     ASSERT_TRUE (reread.saveUserPreset (userPreset ("Other"), -1, error));
     EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { name, "Other" }));
     EXPECT_TRUE (olvar::numberedBackups (presetsFile()).isEmpty());
+
+    // A name with control characters read from a file (the reader takes names as they stand) is
+    // written back unchanged when another preset is saved.
+    presetsFile().replaceWithText (R"([{"n": "Old\u0007\tname", "cat": "User", "v": {"mix": 0.5}, "d": "", "tags": [], "a": ""}])");
+    PresetLibrary old;
+    ASSERT_EQ (old.presets.size(), 44);
+    EXPECT_EQ (old.presets.getReference (43).name, utf8 ("Old\x07\tname"));
+    ASSERT_TRUE (old.saveUserPreset (userPreset ("Newer"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { utf8 ("Old\x07\tname"), "Newer" }));
+}
+
+TEST_F (PresetLibraryTest, BrokenUtf8SpoilsOnlyItsOwnCharacterAndTheFileIsCopiedBeforeAWrite)
+{
+    // A file in UTF-8 with half a character at the end of one name: only that character reads as
+    // U+FFFD, every other name reads as written (not as Windows-1252 text), and since a write
+    // cannot give the broken bytes back, it keeps a copy of the file first.
+    const char bytes[] = "[{\"n\": \"Drum Bus \xc2\xb7 Glue \xf0\x9f\x98\x80\", \"v\": {\"mix\": 0.5}}, "
+                         "{\"n\": \"Cut \xe2\x82\", \"v\": {\"mix\": 1}}]";
+    const juce::MemoryBlock original (bytes, sizeof (bytes) - 1);
+    presetsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (presetsFile().replaceWithData (original.getData(), original.getSize()));
+
+    const juce::StringArray names { utf8 ("Drum Bus \xc2\xb7 Glue \xf0\x9f\x98\x80"), utf8 ("Cut \xef\xbf\xbd") };
+    PresetLibrary library;
+    EXPECT_EQ (userNames (library), names);
+
+    juce::String error;
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Next"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { names[0], names[1], "Next" }));
+
+    const auto copies = olvar::numberedBackups (presetsFile());
+    ASSERT_EQ (copies.size(), 1);
+    juce::MemoryBlock kept;
+    copies[0].loadFileAsData (kept);
+    EXPECT_EQ (kept, original);
 }
 
 TEST_F (PresetLibraryTest, EveryWriteThatWouldDropSomethingKeepsANumberedCopyFirst)

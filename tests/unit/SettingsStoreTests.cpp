@@ -191,6 +191,30 @@ TEST_F (SettingsStore, AFileThatIsNoFlatListOfValuesIsKeptAsideAndTheDefaultsApp
     EXPECT_EQ (olvar::numberedBackups (settingsFile()).size(), olvar::backupCopiesKept);
 }
 
+TEST_F (SettingsStore, BrokenUtf8SpoilsOnlyItsOwnCharacterAndTheFileIsCopiedBeforeAWrite)
+{
+    // Half a character in one value: the favourites still name their presets as written (not as
+    // Windows-1252 text), and the file is copied before the first write, which cannot give the
+    // broken bytes back.
+    const char bytes[] = "<PROPERTIES><VALUE name=\"ui.favourites\" val=\"U:Drum Bus \xc2\xb7 Glue&#10;F:Init\"/>"
+                         "<VALUE name=\"ui.author\" val=\"Cut \xe2\x82\"/></PROPERTIES>";
+    const juce::MemoryBlock original (bytes, sizeof (bytes) - 1);
+    olvar::platform::productFolder().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithData (original.getData(), original.getSize()));
+
+    EXPECT_EQ (favourites(), (juce::StringArray { juce::String::fromUTF8 ("U:Drum Bus \xc2\xb7 Glue"), "F:Init" }));
+    EXPECT_EQ (author(), juce::String::fromUTF8 ("Cut \xef\xbf\xbd"));
+
+    getSettings().setValue (keys::tooltips, false);
+    EXPECT_EQ (valuesOnDisk()["ui.favourites"], juce::String::fromUTF8 ("U:Drum Bus \xc2\xb7 Glue\nF:Init"));
+
+    const auto copies = olvar::numberedBackups (settingsFile());
+    ASSERT_EQ (copies.size(), 1);
+    juce::MemoryBlock kept;
+    copies[0].loadFileAsData (kept);
+    EXPECT_EQ (kept, original);
+}
+
 TEST_F (SettingsStore, ValuesThatLookLikeXmlAreStoredAsTextAndReadBack)
 {
     const juce::String values[] = {

@@ -282,6 +282,40 @@ TEST (StateChunk, HostileChunksAreIgnoredOnASmallStack)
     EXPECT_EQ (rows[1].release, RowSettings().release);
 }
 
+TEST (StateChunk, WhatALoadedChunkLeavesIsSavedToAChunkThatLoadsBack)
+{
+    // Escaping makes text longer when it is written back (">" becomes "&gt;", a control character
+    // "&#1;"): a chunk within the reader's limit could leave a state whose own chunk is past it,
+    // and the project saved with it would lose every value on its next load. Such a chunk is not
+    // used, as one past the limit is not; the user's next change saves and loads back.
+    const auto many = [] (const char* text) { return juce::String::repeatedString (text, 300000); };
+
+    struct Case { const char* name; juce::String xml; };
+
+    const Case cases[] = {
+        { "a ui text of 300,000 '>'", R"(<TEMBRA><PARAM id="mix" value="40"/><NONPARAM unit2="" ui=")" + many (">") + R"("/></TEMBRA>)" },
+        { "an unknown element", R"(<TEMBRA><PARAM id="mix" value="40"/><EXTRA text=")" + many (">") + R"("/></TEMBRA>)" },
+        { "a unit-2 text of 300,000 control characters", R"(<TEMBRA><PARAM id="mix" value="40"/><NONPARAM ui="" unit2=")" + many ("\x01") + R"("/></TEMBRA>)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TembraProcessor p;
+        setKnownState (p);
+        const auto chunk = tembra::test::chunkOfText (c.xml);
+        ASSERT_LE (chunk.getSize(), (size_t) (1 << 20));
+        load (p, chunk);
+
+        setReal (p, "ratio_a", 4.0f);
+        TembraProcessor reopened;
+        load (reopened, stateOf (p));
+        EXPECT_EQ (reopened.stateVersion.load(), 1);
+        EXPECT_EQ (reopened.parameters.getRawParameterValue ("ratio_a")->load(), 4.0f);
+        EXPECT_EQ (reopened.parameters.getRawParameterValue ("threshold_a")->load(), -20.0f);
+    }
+}
+
 TEST (StateChunk, ParametersMissingOrWithoutANumberKeepTheirValues)
 {
     TembraProcessor p;
