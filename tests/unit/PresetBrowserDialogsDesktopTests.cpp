@@ -58,11 +58,17 @@ TEST (PresetBrowserDialogsDesktop, RenameAndDeleteUseTheProductTypefaces)
         EXPECT_EQ (&dialog->getLookAndFeel(), &look) << command;
 
         if (auto* field = dialog->getTextEditor ("name"))
+        {
             EXPECT_TRUE (isStyle (field->getFont(), 4)) << command;
+        }
 
         for (auto* child : dialog->getChildren())
+        {
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
                 EXPECT_TRUE (isStyle (look.getTextButtonFont (*button, button->getHeight()), 1)) << button->getButtonText();
+            }
+        }
 
         const juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
         dialog->exitModalState (0);
