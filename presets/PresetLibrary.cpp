@@ -236,16 +236,19 @@ namespace tembra
         };
 
         /*  The three-way merge of a write: own is this instance's list, base what it last read or
-            wrote, disk what the file holds now. */
+            wrote, disk what the file holds now. savedHere is the index in own of the preset the
+            user has just saved (or -1): an explicit save is this instance's change even when it
+            leaves the preset as it was. */
         juce::Array<Preset> mergeWithFile (const juce::Array<Preset>& own, const juce::Array<Preset>& base,
-                                           const juce::Array<Preset>& disk)
+                                           const juce::Array<Preset>& disk, int savedHere)
         {
             PresetsByName baseByName (base), diskByName (disk);
             std::vector<bool> baseKept ((size_t) base.size(), false), diskTaken ((size_t) disk.size(), false);
             juce::Array<Preset> merged;
 
-            for (const auto& preset : own)
+            for (int i = 0; i < own.size(); ++i)
             {
+                const auto& preset = own.getReference (i);
                 const int b = baseByName.take (preset.name);
                 const int d = diskByName.take (preset.name);
 
@@ -255,10 +258,10 @@ namespace tembra
                 if (d >= 0)
                     diskTaken[(size_t) d] = true;
 
-                const bool unchanged = b >= 0 && samePreset (base.getReference (b), preset);
+                const bool unchanged = i != savedHere && b >= 0 && samePreset (base.getReference (b), preset);
 
                 if (! unchanged)
-                    merged.add (preset);              // changed, added or renamed here: this version
+                    merged.add (preset);              // changed, added, renamed or saved here: this version
                 else if (d >= 0)
                     merged.add (disk.getReference (d)); // untouched here: the file's version
                 // else: deleted or renamed elsewhere
@@ -329,6 +332,11 @@ namespace tembra
 
     bool PresetLibrary::saveUserPresets()
     {
+        return writeUserPresets (-1);
+    }
+
+    bool PresetLibrary::writeUserPresets (int savedIndex)
+    {
         const auto file = getUserPresetsFile();
 
         if (file == juce::File())
@@ -346,7 +354,8 @@ namespace tembra
             own.add (presets.getReference (i));
 
         // A missing or unreadable file says nothing about what others deleted.
-        const auto merged = onDisk.exists && ! onDisk.unreadable ? mergeWithFile (own, synced, onDisk.presets) : own;
+        const int savedHere = isUserIndex (savedIndex) ? savedIndex - factoryCount : -1;
+        const auto merged = onDisk.exists && ! onDisk.unreadable ? mergeWithFile (own, synced, onDisk.presets, savedHere) : own;
         juce::Array<juce::var> elements;
 
         for (const auto& preset : merged)
@@ -397,11 +406,16 @@ namespace tembra
         }
 
         if (replaceIndex < 0)
+        {
+            replaceIndex = presets.size();
             presets.add (preset);
+        }
         else
+        {
             presets.set (replaceIndex, preset);
+        }
 
-        if (! saveUserPresets())
+        if (! writeUserPresets (replaceIndex))
         {
             presets = previous;
             error = "The preset file could not be written.";

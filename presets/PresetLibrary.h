@@ -27,11 +27,12 @@ namespace tembra
 
         Several instances (of either format) share the file. Just before writing, the file is read
         again and merged with this list against the presets this instance last read or wrote: a
-        preset this instance changed, added or renamed is written as it has it; every other preset
-        is written as the file has it now; a preset in the file that this instance does not have is
+        preset this instance changed, added or renamed, and the preset that saveUserPreset() stores
+        (even unchanged: the user asked for it), is written as it has it; every other preset is
+        written as the file has it now; a preset in the file that this instance does not have is
         kept (appended to this list) unless this instance deleted, renamed or replaced that very
-        preset; a preset this instance has unchanged but the file no longer holds was deleted or
-        renamed elsewhere and leaves this list too.
+        preset; any other preset this instance has unchanged but the file no longer holds was
+        deleted or renamed elsewhere and leaves this list too.
 
         The file is read through the bounded JSON reader and at most maxFileBytes long; a file past
         that size, or one that cannot be read, counts as unreadable: the list has no user presets.
@@ -80,6 +81,10 @@ namespace tembra
         int factoryCount = 0;
 
     private:
+        /** saveUserPresets(), with the preset at savedIndex (a list index, or -1 for none) written
+            as this instance has it whatever the file holds. */
+        bool writeUserPresets (int savedIndex);
+
         bool isUserIndex (int index) const;
         int firstUserIndexNamed (const juce::String& name) const;
         bool isFactoryName (const juce::String& name) const;

@@ -94,6 +94,15 @@ TEST (OverlayForms, SaveOnFactoryUserAndStalePresets)
     bar.onSave();
     EXPECT_NE (formOf (h), nullptr);
 
+    // Another instance deleted the current preset meanwhile: SAVE stores it again, even with the
+    // values it had.
+    h.editor->getController().selectPreset (mine);
+    ASSERT_TRUE (PresetLibrary().deleteUserPreset (mine));
+    bar.onSave();
+    EXPECT_EQ (PresetLibrary().indexOf ("Mine", true), mine);
+    EXPECT_EQ (record.presetIndex, mine);
+    EXPECT_EQ (record.presetStatus, "SAVED");
+
     // A save the library cannot write: a notice titled "Save preset" with its reason.
     h.editor->getController().selectPreset (mine);
     const auto file = PresetLibrary::getUserPresetsFile();

@@ -680,7 +680,8 @@ TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed
 {
     // Each step: who ('A' or 'B'), what, the preset's name, and for a rename the new name (a
     // leading '!' expects the rename to be refused). A save overwrites a preset of that name in
-    // that instance's list. The author of what an instance saves is its letter.
+    // that instance's list; a resave saves it again as that instance has it. The author of what an
+    // instance saves is its letter.
     struct Step { char who; const char* op; const char* name; const char* other; };
     struct Case { const char* name; const char* initial; std::vector<Step> steps; const char* expected; };
 
@@ -721,6 +722,12 @@ TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed
         { "deleted elsewhere, untouched here: stays deleted", "X Y",
           { { 'B', "delete", "X", "" }, { 'A', "save", "Z", "" } },
           "Y(file) Z(A)" },
+        { "deleted elsewhere, saved again unchanged here: kept", "X Y",
+          { { 'B', "delete", "X", "" }, { 'A', "resave", "X", "" } },
+          "X(file) Y(file)" },
+        { "renamed elsewhere, saved again unchanged here: both names stay", "X",
+          { { 'B', "rename", "X", "Y" }, { 'A', "resave", "X", "" } },
+          "X(file) Y(file)" },
     };
 
     for (const auto& c : cases)
@@ -752,6 +759,11 @@ TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed
                 preset.author = juce::String::charToString ((juce::juce_wchar) step.who);
                 juce::String error;
                 ASSERT_TRUE (library.saveUserPreset (preset, index, error)) << step.name;
+            }
+            else if (op == "resave")
+            {
+                juce::String error;
+                ASSERT_TRUE (library.saveUserPreset (library.presets[index], index, error)) << step.name;
             }
             else if (op == "delete")
             {
