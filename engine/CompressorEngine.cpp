@@ -640,9 +640,20 @@ namespace tembra
             const __m128 bypass = _mm_set1_ps (stage.bypass), through = _mm_set1_ps (1.0f - stage.bypass);
             const __m128 power = _mm_set1_ps (stage.power), unpowered = _mm_set1_ps (1.0f - stage.power);
             const __m128 half = _mm_set1_ps (0.5f);
-            const double lmc = stage.levelMatchCoefficient;
-            double inP = stage.inputPower, outP = stage.outputPower;
-            alignas (16) float pi[4], po[4];
+
+            // The power averages four frames at a time: with c the coefficient, p' = c p + (1 - c) x
+            // four times over is c^4 p + (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3), where only c^4 p waits
+            // for the last four frames. Both averages in the two lanes of a double vector.
+            const double c = stage.levelMatchCoefficient, rest = 1.0 - c;   // 1 - c is exact
+            const __m128d weights01 = _mm_setr_pd (rest * c * c * c, rest * c * c), weights23 = _mm_setr_pd (rest * c, rest);
+            const __m128d decay = _mm_set1_pd (c * c * c * c);
+            __m128d averages = _mm_setr_pd (stage.inputPower, stage.outputPower);
+
+            const auto weighted = [&] (__m128 x)   // (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3) in both lanes
+            {
+                const __m128d sums = _mm_add_pd (_mm_mul_pd (weights01, _mm_cvtps_pd (x)), _mm_mul_pd (weights23, _mm_cvtps_pd (_mm_movehl_ps (x, x))));
+                return _mm_add_pd (sums, _mm_shuffle_pd (sums, sums, 1));
+            };
 
             for (; j + 4 <= n; j += 4)
             {
@@ -659,14 +670,9 @@ namespace tembra
                 const __m128 L = _mm_loadu_ps (main0 + j), R = _mm_loadu_ps (main1 + j);
                 const __m128 oL = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, a), _mm_mul_ps (dry, L)), gain);
                 const __m128 oR = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, b), _mm_mul_ps (dry, R)), gain);
-                _mm_store_ps (pi, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R)), half));
-                _mm_store_ps (po, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR)), half));
-
-                for (int k = 0; k < 4; ++k)
-                {
-                    inP = (inP - pi[k]) * lmc + pi[k];
-                    outP = (outP - po[k]) * lmc + po[k];
-                }
+                const __m128 pi = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R)), half);
+                const __m128 po = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR)), half);
+                averages = _mm_add_pd (_mm_mul_pd (averages, decay), _mm_unpacklo_pd (weighted (pi), weighted (po)));
 
                 _mm_storeu_ps (main0 + j, _mm_add_ps (_mm_mul_ps (power, _mm_add_ps (_mm_mul_ps (bypass, L), _mm_mul_ps (through, oL))),
                                                       _mm_mul_ps (unpowered, L)));
@@ -674,8 +680,8 @@ namespace tembra
                                                       _mm_mul_ps (unpowered, R)));
             }
 
-            stage.inputPower = inP;
-            stage.outputPower = outP;
+            _mm_storel_pd (&stage.inputPower, averages);
+            _mm_storeh_pd (&stage.outputPower, averages);
            #endif
         }
 

@@ -168,6 +168,8 @@ namespace tembra
         strip.releaseCoefficient = onePoleCoefficient (releaseSeconds_, fs);
         strip.autoFastCoefficient = onePoleCoefficient (0.4f * model.releaseScale, fs);
         strip.autoSlowCoefficient = onePoleCoefficient (1.2f * model.releaseScale, fs);
+        // Every attack is at most 18 ms and every release at least 90 ms: the block form relies on
+        // the attack coefficient being at most the release one (and the fast at most the slow one).
 
         strip.sidechainFilterOn = row.hpf;
 

@@ -139,8 +139,6 @@ inline V laneMask (bool strip0, bool strip1) noexcept   // all bits set in the l
    #endif
 }
 
-/** a where the mask is set, else b, with a ^ b given: two operations instead of three. */
-inline D choose (D mask, D aXorB, D b) noexcept { return _mm_xor_pd (b, _mm_and_pd (mask, aXorB)); }
 inline D select (D mask, D a, D b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
 inline D pairOf (double strip0, double strip1) noexcept { return _mm_setr_pd (strip0, strip1); }
 inline D laneMaskD (bool strip0, bool strip1) noexcept { return _mm_castsi128_pd (_mm_set_epi64x (strip1 ? -1 : 0, strip0 ? -1 : 0)); }

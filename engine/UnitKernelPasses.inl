@@ -125,10 +125,8 @@ void followEnvelopes (GainRun& r) noexcept
 {
     D envelope = pairOf (r.envelope[0], r.envelope[1]);
     D autoEnvelope = pairOf (r.autoEnvelope[0], r.autoEnvelope[1]);
-    const D release = pairOf (r.release[0], r.release[1]);
-    const D slow = pairOf (r.autoSlow[0], r.autoSlow[1]);
-    const D attackXorRelease = _mm_xor_pd (pairOf (r.attack[0], r.attack[1]), release);
-    const D fastXorSlow = _mm_xor_pd (pairOf (r.autoFast[0], r.autoFast[1]), slow);
+    const D attack = pairOf (r.attack[0], r.attack[1]), release = pairOf (r.release[0], r.release[1]);
+    const D fast = pairOf (r.autoFast[0], r.autoFast[1]), slow = pairOf (r.autoSlow[0], r.autoSlow[1]);
     const D autoRelease = laneMaskD (r.autoRelease[0], r.autoRelease[1]);
     const bool allAuto = r.autoRelease[0] && r.autoRelease[1];
     F reduction = frameOf (r.gainReduction[0], r.gainReduction[1]);
@@ -137,9 +135,14 @@ void followEnvelopes (GainRun& r) noexcept
 
     for (int j = 0; j < r.frames; ++j)
     {
+        // The attack is faster than the release and the second stage's fast coefficient smaller than
+        // its slow one (CompressorUnit makes sure): of the two steps (e - g) k + g, the one with the
+        // coefficient that processSample picks (attack while g is above e) is then the larger.
         const D g = _mm_cvtps_pd (loadFrame (r.target + 2 * j));
-        envelope = madd (sub (envelope, g), choose (_mm_cmpgt_pd (g, envelope), attackXorRelease, release), g);
-        const D follower = madd (sub (autoEnvelope, envelope), choose (_mm_cmpgt_pd (envelope, autoEnvelope), fastXorSlow, slow), envelope);
+        const D d = sub (envelope, g);
+        envelope = _mm_max_pd (madd (d, attack, g), madd (d, release, g));
+        const D d2 = sub (autoEnvelope, envelope);
+        const D follower = _mm_max_pd (madd (d2, fast, envelope), madd (d2, slow, envelope));
 
         if (allAuto)
         {
@@ -231,12 +234,14 @@ void gainPass (GainRun& r) noexcept
 /** The sections of both strips, coefficients and state in the two lanes of a double vector. */
 struct SectionLanes
 {
-    D b0, b1, b2, a1, a2, z1, z2;
+    D b0, c1, c2, a1, a2, z1, z2;
 
     void loadFrom (const Biquad& s0, const Biquad& s1) noexcept
     {
-        b0 = pairOf (s0.b0, s1.b0); b1 = pairOf (s0.b1, s1.b1); b2 = pairOf (s0.b2, s1.b2);
+        b0 = pairOf (s0.b0, s1.b0);
         a1 = pairOf (s0.a1, s1.a1); a2 = pairOf (s0.a2, s1.a2);
+        c1 = pairOf (s0.b1 - s0.a1 * s0.b0, s1.b1 - s1.a1 * s1.b0);
+        c2 = pairOf (s0.b2 - s0.a2 * s0.b0, s1.b2 - s1.a2 * s1.b0);
         z1 = pairOf (s0.z1, s1.z1); z2 = pairOf (s0.z2, s1.z2);
     }
 
@@ -246,12 +251,15 @@ struct SectionLanes
         _mm_storel_pd (&s0.z2, z2); _mm_storeh_pd (&s1.z2, z2);
     }
 
-    // Transposed direct form II: y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y.
+    // Transposed direct form II, y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y, with y put
+    // into the updates: z1 = (b1 - a1 b0) x + z2 - a1 z1 and z2 = (b2 - a2 b0) x - a2 z1. The same
+    // states, but a state now waits for one product and sum of the other instead of three.
     D process (D x) noexcept
     {
         const D y = madd (b0, x, z1);
-        z1 = madd (b1, x, nmadd (a1, y, z2));
-        z2 = nmadd (a2, y, mul (b2, x));
+        const D next1 = nmadd (a1, z1, madd (c1, x, z2));
+        z2 = nmadd (a2, z1, mul (c2, x));
+        z1 = next1;
         return y;
     }
 };
