@@ -637,19 +637,18 @@ namespace tembra
             const __m128 wet = _mm_set1_ps (stage.listen == 0 ? stage.mix : 1.0f);
             const __m128 dry = _mm_set1_ps (stage.listen == 0 ? 1.0f - stage.mix : 0.0f);
             const __m128 gain = _mm_set1_ps (stage.outputGain);
-            const __m128 bypass = _mm_set1_ps (stage.bypass), through = _mm_set1_ps (1.0f - stage.bypass);
             const __m128 power = _mm_set1_ps (stage.power), unpowered = _mm_set1_ps (1.0f - stage.power);
-            const __m128 half = _mm_set1_ps (0.5f);
 
             // The power averages four frames at a time: with c the coefficient, p' = c p + (1 - c) x
             // four times over is c^4 p + (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3), where only c^4 p waits
-            // for the last four frames. Both averages in the two lanes of a double vector.
-            const double c = stage.levelMatchCoefficient, rest = 1.0 - c;   // 1 - c is exact
+            // for the last four frames. Both averages in the two lanes of a double vector; the frame's
+            // power (L^2 + R^2) / 2 takes its half from the weights.
+            const double c = stage.levelMatchCoefficient, rest = 0.5 * (1.0 - c);   // 1 - c is exact
             const __m128d weights01 = _mm_setr_pd (rest * c * c * c, rest * c * c), weights23 = _mm_setr_pd (rest * c, rest);
             const __m128d decay = _mm_set1_pd (c * c * c * c);
             __m128d averages = _mm_setr_pd (stage.inputPower, stage.outputPower);
 
-            const auto weighted = [&] (__m128 x)   // (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3) in both lanes
+            const auto weighted = [&] (__m128 x)   // (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3) / 2 in both lanes
             {
                 const __m128d sums = _mm_add_pd (_mm_mul_pd (weights01, _mm_cvtps_pd (x)), _mm_mul_pd (weights23, _mm_cvtps_pd (_mm_movehl_ps (x, x))));
                 return _mm_add_pd (sums, _mm_shuffle_pd (sums, sums, 1));
@@ -666,18 +665,16 @@ namespace tembra
                     a = sum;
                 }
 
-                // g and r are 1 here: multiplying by them changes nothing.
+                // g and r are 1 and the bypass 0 here: they change nothing.
                 const __m128 L = _mm_loadu_ps (main0 + j), R = _mm_loadu_ps (main1 + j);
                 const __m128 oL = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, a), _mm_mul_ps (dry, L)), gain);
                 const __m128 oR = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, b), _mm_mul_ps (dry, R)), gain);
-                const __m128 pi = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R)), half);
-                const __m128 po = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR)), half);
+                const __m128 pi = _mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R));
+                const __m128 po = _mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR));
                 averages = _mm_add_pd (_mm_mul_pd (averages, decay), _mm_unpacklo_pd (weighted (pi), weighted (po)));
 
-                _mm_storeu_ps (main0 + j, _mm_add_ps (_mm_mul_ps (power, _mm_add_ps (_mm_mul_ps (bypass, L), _mm_mul_ps (through, oL))),
-                                                      _mm_mul_ps (unpowered, L)));
-                _mm_storeu_ps (main1 + j, _mm_add_ps (_mm_mul_ps (power, _mm_add_ps (_mm_mul_ps (bypass, R), _mm_mul_ps (through, oR))),
-                                                      _mm_mul_ps (unpowered, R)));
+                _mm_storeu_ps (main0 + j, _mm_add_ps (_mm_mul_ps (power, oL), _mm_mul_ps (unpowered, L)));
+                _mm_storeu_ps (main1 + j, _mm_add_ps (_mm_mul_ps (power, oR), _mm_mul_ps (unpowered, R)));
             }
 
             _mm_storel_pd (&stage.inputPower, averages);

@@ -141,7 +141,38 @@ namespace tembra
 
         prepareStrip (strips[0], rowA, model);
         prepareStrip (strips[1], rowB, model);
+        prepareKernelRun();
         prepared = true;
+    }
+
+    void CompressorUnit::prepareKernelRun() noexcept
+    {
+        auto& run = kernelRun;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& s = strips[(size_t) i];
+            const int index = std::min (s.ratioIndex, 5);
+
+            // The knee curve of ratios 1..5, or the soft curve.
+            run.softCurve[i] = index <= 0;
+            run.slope[i] = index <= 0 ? 0.0f : 1.0f - 1.0f / unitdetail::ratioValues[index];
+            run.kneeBase[i] = index <= 0 ? 0.0f : (index == 5 ? 0.0f : s.modelKnee) + unitdetail::ratioKnees[index];
+            run.thresholdOffset[i] = s.thresholdOffset;
+            run.attack[i] = s.attackCoefficient;
+            run.release[i] = s.releaseCoefficient;
+            run.autoFast[i] = s.autoFastCoefficient;
+            run.autoSlow[i] = s.autoSlowCoefficient;
+            run.autoRelease[i] = s.autoRelease;
+            run.second[i] = drive * s.secondHarmonic;
+            run.third[i] = drive * s.thirdHarmonic;
+        }
+
+        run.link = linkAmount;
+        run.crestPeakRelease = crestPeakRelease;
+        run.crestMeanRelease = crestMeanRelease;
+        run.lowpassCoefficient = envelopeLowpassCoefficient;
+        run.driveTerm = drive * 0.012f * ironFactor;
     }
 
     void CompressorUnit::prepareStrip (ChannelStrip& strip, const RowSettings& row, const UnitModel& model) noexcept
@@ -159,17 +190,23 @@ namespace tembra
             strip.compensatedKnee = strip.modelKnee;
         }
 
+        // The envelope coefficients, redone only when their times change. Every attack is at most
+        // 18 ms and every release at least 90 ms: the block form relies on the attack coefficient
+        // being at most the release one (and the fast at most the slow one).
         const int a = std::clamp (row.attack, 0, 5);
         const float attackSeconds = attackFactors[a] * attackMs[a] * 0.001f * model.attackScale;
-        strip.attackCoefficient = onePoleCoefficient (attackSeconds, fs);
-
         strip.autoRelease = row.release >= 5;
         const float releaseSeconds_ = (strip.autoRelease ? 0.1f : releaseSeconds[std::clamp (row.release, 0, 4)]) * model.releaseScale;
-        strip.releaseCoefficient = onePoleCoefficient (releaseSeconds_, fs);
-        strip.autoFastCoefficient = onePoleCoefficient (0.4f * model.releaseScale, fs);
-        strip.autoSlowCoefficient = onePoleCoefficient (1.2f * model.releaseScale, fs);
-        // Every attack is at most 18 ms and every release at least 90 ms: the block form relies on
-        // the attack coefficient being at most the release one (and the fast at most the slow one).
+        const std::array<float, 4> times { attackSeconds, releaseSeconds_, model.releaseScale, fs };
+
+        if (times != strip.envelopeTimes)
+        {
+            strip.attackCoefficient = onePoleCoefficient (attackSeconds, fs);
+            strip.releaseCoefficient = onePoleCoefficient (releaseSeconds_, fs);
+            strip.autoFastCoefficient = onePoleCoefficient (0.4f * model.releaseScale, fs);
+            strip.autoSlowCoefficient = onePoleCoefficient (1.2f * model.releaseScale, fs);
+            strip.envelopeTimes = times;
+        }
 
         strip.sidechainFilterOn = row.hpf;
 
@@ -180,7 +217,13 @@ namespace tembra
             strip.sidechainFilterRate = fs;
         }
 
-        designModelShelf (strip.modelShelf, model.shelfGain, fs);
+        if (strip.shelfGain != model.shelfGain || strip.shelfRate != fs)
+        {
+            designModelShelf (strip.modelShelf, model.shelfGain, fs);
+            strip.shelfGain = model.shelfGain;
+            strip.shelfRate = fs;
+        }
+
         strip.secondHarmonic = model.secondHarmonic * 0.01f;
         strip.thirdHarmonic = model.thirdHarmonic * 0.004f;
 
@@ -404,10 +447,16 @@ namespace tembra
         auto& sc = scratch;
 
         interleave (in[0], in[1], sc.input, n);
-        interleave (key[0], key[1], sc.key, n);
+
+        // A key that is the input needs no frames of its own, unless a high-pass filters it.
+        const bool filtered = s0.sidechainFilterOn || s1.sidechainFilterOn;
+        sc.keyFrames = key[0] == in[0] && key[1] == in[1] && ! filtered ? sc.input : sc.key;
+
+        if (sc.keyFrames == sc.key)
+            interleave (key[0], key[1], sc.key, n);
 
         // A strip whose high-pass is off passes its key through an identity section, unchanged.
-        if (s0.sidechainFilterOn || s1.sidechainFilterOn)
+        if (filtered)
         {
             const Biquad identity;
             SectionLanes highPass (s0.sidechainFilterOn ? s0.sidechainFilter : identity, s1.sidechainFilterOn ? s1.sidechainFilter : identity);
@@ -420,7 +469,7 @@ namespace tembra
         }
 
         if (keyOut != nullptr)
-            deinterleave (sc.key, keyOut[0], keyOut[1], n);
+            deinterleave (sc.keyFrames, keyOut[0], keyOut[1], n);
 
         rampFrames (s0.thresholdRamp, s1.thresholdRamp, sc.threshold, sc.heldThreshold, n);
         rampFrames (s0.makeupRamp, s1.makeupRamp, sc.makeup, sc.heldMakeup, n);
@@ -470,9 +519,9 @@ namespace tembra
     void CompressorUnit::gainRun (float* meanGainReduction, bool wantDelta, int n) noexcept
     {
         auto& sc = scratch;
-        unitkernel::GainRun run;
+        auto& run = kernelRun;
         run.frames = n;
-        run.key = sc.key;
+        run.key = sc.keyFrames;
         run.input = sc.input;
         run.threshold = sc.threshold;
         run.makeup = sc.makeup;
@@ -483,25 +532,14 @@ namespace tembra
         run.reduction = sc.reduction;
         run.shaped = sc.shaped;
         run.delta = sc.delta;
+        run.breatheOn = sc.breatheOn;
+        run.breatheEverywhere = sc.breatheEverywhere;
+        run.heatOn = sc.heatOn;
+        run.wantDelta = wantDelta;
 
         for (int i = 0; i < 2; ++i)
         {
             const auto& s = strips[(size_t) i];
-            const int index = std::min (s.ratioIndex, 5);
-
-            // The knee curve of ratios 1..5, or the soft curve.
-            run.softCurve[i] = index <= 0;
-            run.slope[i] = index <= 0 ? 0.0f : 1.0f - 1.0f / unitdetail::ratioValues[index];
-            run.kneeBase[i] = index <= 0 ? 0.0f : (index == 5 ? 0.0f : s.modelKnee) + unitdetail::ratioKnees[index];
-            run.thresholdOffset[i] = s.thresholdOffset;
-            run.attack[i] = s.attackCoefficient;
-            run.release[i] = s.releaseCoefficient;
-            run.autoFast[i] = s.autoFastCoefficient;
-            run.autoSlow[i] = s.autoSlowCoefficient;
-            run.autoRelease[i] = s.autoRelease;
-            run.second[i] = drive * s.secondHarmonic;
-            run.third[i] = drive * s.thirdHarmonic;
-
             run.envelope[i] = s.envelope;
             run.autoEnvelope[i] = s.autoEnvelope;
             run.gainReduction[i] = s.gainReduction;
@@ -509,16 +547,6 @@ namespace tembra
             run.crestPeak[i] = s.crestPeak;
             run.crestMean[i] = s.crestMeanSquare;
         }
-
-        run.link = linkAmount;
-        run.crestPeakRelease = crestPeakRelease;
-        run.crestMeanRelease = crestMeanRelease;
-        run.lowpassCoefficient = envelopeLowpassCoefficient;
-        run.driveTerm = drive * 0.012f * ironFactor;
-        run.breatheOn = sc.breatheOn;
-        run.breatheEverywhere = sc.breatheEverywhere;
-        run.heatOn = sc.heatOn;
-        run.wantDelta = wantDelta;
 
         unitkernel::kernels().gain (run);
 

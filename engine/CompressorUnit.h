@@ -104,11 +104,14 @@ namespace tembra
         bool autoRelease = true;
         bool sidechainFilterOn = false;
 
-        // What the key high-pass and the threshold compensation were last computed for.
+        // What the key high-pass, the threshold compensation, the envelope coefficients (attack,
+        // release, the model's release scale, rate) and the model shelf were last computed for.
         float sidechainFilterFrequency = -1.0f;
         float sidechainFilterRate = -1.0f;
         int compensatedRatio = -1;
         float compensatedKnee = 0.0f;
+        std::array<float, 4> envelopeTimes { -1.0f, -1.0f, -1.0f, -1.0f };
+        float shelfGain = 0.0f, shelfRate = -1.0f;
     };
 
     /** One modelled two-channel VCA compressor. */
@@ -167,6 +170,7 @@ namespace tembra
 
     private:
         void prepareStrip (ChannelStrip&, const RowSettings&, const UnitModel&) noexcept;
+        void prepareKernelRun() noexcept;
 
         // The block form, one run of at most blockFrames frames at a time.
         void processRun (const float* const* in, const float* const* key, float* const* out, float* const* keyOut,
@@ -201,6 +205,7 @@ namespace tembra
             alignas (32) float reduction[size];
             alignas (32) float shaped[size];      // after colour and heat, then after the filters
             alignas (32) float delta[size];
+            const float* keyFrames = nullptr;   // key, or input where the key is the unfiltered input (set by each run)
             unitdetail::HeldFrames heldThreshold, heldMakeup, heldSystem, heldBreathe;
             bool breatheOn = false;           // breathe acts somewhere in the run
             bool breatheEverywhere = false;   // and in every frame of it
@@ -222,6 +227,7 @@ namespace tembra
         float heatAmount = 0.0f;
         bool prepared = false;
         RunScratch scratch {};
+        unitkernel::GainRun kernelRun;   // the chunk's coefficients, set up by prepareBlock
     };
 
     // The per-sample code is inline so the engine's sample loop can schedule both strips together.

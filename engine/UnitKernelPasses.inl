@@ -127,6 +127,9 @@ void followEnvelopes (GainRun& r) noexcept
     D autoEnvelope = pairOf (r.autoEnvelope[0], r.autoEnvelope[1]);
     const D attack = pairOf (r.attack[0], r.attack[1]), release = pairOf (r.release[0], r.release[1]);
     const D fast = pairOf (r.autoFast[0], r.autoFast[1]), slow = pairOf (r.autoSlow[0], r.autoSlow[1]);
+    const D one = _mm_set1_pd (1.0);
+    const D attackRest = sub (one, attack), releaseRest = sub (one, release);
+    const D fastRest = sub (one, fast), slowRest = sub (one, slow);
     const D autoRelease = laneMaskD (r.autoRelease[0], r.autoRelease[1]);
     const bool allAuto = r.autoRelease[0] && r.autoRelease[1];
     F reduction = frameOf (r.gainReduction[0], r.gainReduction[1]);
@@ -135,14 +138,13 @@ void followEnvelopes (GainRun& r) noexcept
 
     for (int j = 0; j < r.frames; ++j)
     {
-        // The attack is faster than the release and the second stage's fast coefficient smaller than
-        // its slow one (CompressorUnit makes sure): of the two steps (e - g) k + g, the one with the
-        // coefficient that processSample picks (attack while g is above e) is then the larger.
+        // A step (e - g) k + g is e k + g (1 - k): only the product and sum with e waits for the
+        // last step. The attack is faster than the release and the second stage's fast coefficient
+        // smaller than its slow one (CompressorUnit makes sure): of the two steps, the one with the
+        // coefficient that processSample picks (the attack while g is above e) is then the larger.
         const D g = _mm_cvtps_pd (loadFrame (r.target + 2 * j));
-        const D d = sub (envelope, g);
-        envelope = _mm_max_pd (madd (d, attack, g), madd (d, release, g));
-        const D d2 = sub (autoEnvelope, envelope);
-        const D follower = _mm_max_pd (madd (d2, fast, envelope), madd (d2, slow, envelope));
+        envelope = _mm_max_pd (madd (envelope, attack, mul (g, attackRest)), madd (envelope, release, mul (g, releaseRest)));
+        const D follower = _mm_max_pd (madd (autoEnvelope, fast, mul (envelope, fastRest)), madd (autoEnvelope, slow, mul (envelope, slowRest)));
 
         if (allAuto)
         {
