@@ -151,20 +151,21 @@ inline float lane1 (F v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 
 
 /** e^x for finite x, within 1.5e-7 of it relative to it; x is clamped to -87..88, where e^x is a
     normal float. x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, so that n ln 2 is exact),
-    then e^x = 2^n (1 + r + r^2 p (r)) with p of degree 5. */
+    then e^x = 2^n (1 + r + r^2 p (r)) with p of degree 5, evaluated in pairs of terms so that few
+    steps wait for each other. */
 inline V exp (V x) noexcept
 {
     x = minimum (maximum (x, splat (-87.0f)), splat (88.0f));
     const VI n = roundToInts (mul (x, splat (1.44269504f)));
     const V nf = toFloats (n);
     const V r = madd (nf, splat (2.12194440e-4f), nmadd (nf, splat (0.693359375f), x));
+    const V r2 = mul (r, r);
 
-    V p = madd (splat (1.9875691500e-4f), r, splat (1.3981999507e-3f));
-    p = madd (p, r, splat (8.3334519073e-3f));
-    p = madd (p, r, splat (4.1665795894e-2f));
-    p = madd (p, r, splat (1.6666665459e-1f));
-    p = madd (p, r, splat (5.0000001201e-1f));
-    const V er = add (madd (p, mul (r, r), r), splat (1.0f));
+    const V p01 = madd (splat (1.6666665459e-1f), r, splat (5.0000001201e-1f));
+    const V p23 = madd (splat (8.3334519073e-3f), r, splat (4.1665795894e-2f));
+    const V p45 = madd (splat (1.9875691500e-4f), r, splat (1.3981999507e-3f));
+    const V p = madd (madd (p45, r2, p23), r2, p01);
+    const V er = add (madd (p, r2, r), splat (1.0f));
     return mul (er, asFloats (shiftLeft (addInts (n, splatInt (127)), 23)));
 }
 
@@ -180,9 +181,7 @@ inline V log (V x) noexcept
     const V one = splat (1.0f);
     const V s = divide (sub (m, one), add (m, one));
     const V z = mul (s, s);
-    V p = madd (splat (2.0f / 9.0f), z, splat (2.0f / 7.0f));
-    p = madd (p, z, splat (2.0f / 5.0f));
-    p = madd (p, z, splat (2.0f / 3.0f));
+    const V p = madd (madd (splat (2.0f / 9.0f), z, splat (2.0f / 7.0f)), mul (z, z), madd (splat (2.0f / 5.0f), z, splat (2.0f / 3.0f)));
     const V lnm = madd (mul (s, z), p, add (s, s));
     return madd (k, splat (0.693359375f), madd (k, splat (-2.12194440e-4f), lnm));
 }

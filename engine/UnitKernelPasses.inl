@@ -19,7 +19,7 @@ void computeTargets (GainRun& r) noexcept
 
     const V dbPerNeper = splat (unitdetail::dbPerNeper);
     const V link = splat (r.link);
-    const V offset = lanes (r.thresholdOffset[0], r.thresholdOffset[1]);
+    const V minusOffset = lanes (-r.thresholdOffset[0], -r.thresholdOffset[1]);
     const V slope = lanes (r.slope[0], r.slope[1]), kneeBase = lanes (r.kneeBase[0], r.kneeBase[1]);
     const V softLanes = laneMask (r.softCurve[0], r.softCurve[1]);
 
@@ -41,11 +41,12 @@ void computeTargets (GainRun& r) noexcept
     {
         const int t = 2 * j;
 
-        // The key level in dB, linked: both strips take L1 > L0 ? L1 : L0 as the louder.
+        // The key level, linked: both strips take L1 > L0 ? L1 : L0 as the louder. Linked in
+        // nepers and scaled to dB with the threshold's subtraction.
         const V magnitude = absolute (load (r.key + t));
-        const V level = mul (dbPerNeper, log (maximum (magnitude, floor)));
+        const V level = log (maximum (magnitude, floor));
         const V levelMax = maximum (swapStrips (level), level);
-        V a = sub (sub (madd (sub (levelMax, level), link, level), load (r.threshold + t)), offset);
+        V a = madd (dbPerNeper, madd (sub (levelMax, level), link, level), sub (minusOffset, load (r.threshold + t)));
         V w = fixedWidth, halfOverWidth = fixedHalfOverWidth, kneeShift = zero;
 
         if constexpr (withBreathe)
@@ -98,7 +99,7 @@ void computeTargets (GainRun& r) noexcept
         const V linear = mul (slope, a);
         const V hard = bitAnd (greater (a, zero), linear);
         const V mid = madd (w, half, a);
-        const V inside = mul (mul (mul (slope, mid), mid), halfOverWidth);
+        const V inside = mul (mul (mid, mid), mul (slope, halfOverWidth));
         const V knee = bitAndNot (lessEqual (twoA, sub (zero, w)), select (greaterEqual (twoA, w), linear, inside));
         V target = select (lessEqual (w, zero), hard, knee);
 
