@@ -6,7 +6,7 @@ namespace tembra::unitkernel
 {
     /** Frames per run of the block form, and the floats of a run's per-frame arrays: two per frame
         (strip 0, strip 1) and room for a whole vector of frames beyond the last. */
-    constexpr int runFrames = 64;
+    constexpr int runFrames = 128;
     constexpr int arraySize = 2 * runFrames + 8;
 
     /** The gain pass of one run of a unit's block form: key levels, crest followers, the gain

@@ -318,7 +318,8 @@ TEST (EngineEquivalence, UnitBlockFormMatchesProcessSampleWithUnlikeStrips)
             { 768000.0f, 1, 1.0f, 0.3f, softRow, dryRow },
         };
 
-        const int runLengths[] = { 1, 63, 64, 65, 130, 7, 300, 2 };
+        constexpr int run = CompressorUnit::blockFrames;
+        const int runLengths[] = { 1, run - 1, run, run + 1, 2 * run + 2, 7, 300, 2 };
 
         for (const auto& c : cases)
         {
