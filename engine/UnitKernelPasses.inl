@@ -37,6 +37,49 @@ void computeTargets (GainRun& r) noexcept
     F peak = frameOf (r.crestPeak[0], r.crestPeak[1]);
     F mean = frameOf (r.crestMean[0], r.crestMean[1]);
 
+    // The crest followers of the frames from j, frame by frame where breathe is above 0. The peak
+    // takes a when a is above it: (peak - a) r + a is then below a, and at least a otherwise. They
+    // run a vector of frames ahead of the rest, which then starts on followers long computed.
+    const auto follow = [&] (int j, V& peaks, V& means)
+    {
+        const V magnitude = absolute (load (r.key + 2 * j)), b = load (r.breathe + 2 * j);
+        F peakFrames[framesPerVector], meanFrames[framesPerVector];
+
+        for (int f = 0; f < framesPerVector; ++f)
+        {
+            if (j + f < n)
+            {
+                const F m = frameOf (magnitude, f);
+                const F nextPeak = maximum (m, add (mul (sub (peak, m), peakRelease), m));
+                const F square = mul (m, m);
+                const F nextMean = add (mul (sub (mean, square), meanRelease), square);
+
+                if (followEverywhere)
+                {
+                    peak = nextPeak;
+                    mean = nextMean;
+                }
+                else
+                {
+                    const F on = greater (frameOf (b, f), frameZero);
+                    peak = select (on, nextPeak, peak);
+                    mean = select (on, nextMean, mean);
+                }
+            }
+
+            peakFrames[f] = peak;
+            meanFrames[f] = mean;
+        }
+
+        peaks = fromFrames (peakFrames);
+        means = fromFrames (meanFrames);
+    };
+
+    V nextPeaks = zero, nextMeans = zero;
+
+    if (withBreathe)
+        follow (0, nextPeaks, nextMeans);
+
     for (int j = 0; j < n; j += framesPerVector)
     {
         const int t = 2 * j;
@@ -51,41 +94,16 @@ void computeTargets (GainRun& r) noexcept
 
         if constexpr (withBreathe)
         {
-            // The followers move frame by frame where breathe is above 0. The peak takes a when a is
-            // above it: (peak - a) r + a is then below a, and at least a otherwise.
             const V b = load (r.breathe + t);
-            F peaks[framesPerVector], means[framesPerVector];
+            const V peaks = nextPeaks, means = nextMeans;
 
-            for (int f = 0; f < framesPerVector; ++f)
-            {
-                if (j + f < n)
-                {
-                    const F m = frameOf (magnitude, f);
-                    const F nextPeak = maximum (m, add (mul (sub (peak, m), peakRelease), m));
-                    const F square = mul (m, m);
-                    const F nextMean = add (mul (sub (mean, square), meanRelease), square);
-
-                    if (followEverywhere)
-                    {
-                        peak = nextPeak;
-                        mean = nextMean;
-                    }
-                    else
-                    {
-                        const F on = greater (frameOf (b, f), frameZero);
-                        peak = select (on, nextPeak, peak);
-                        mean = select (on, nextMean, mean);
-                    }
-                }
-
-                peaks[f] = peak;
-                means[f] = mean;
-            }
+            if (j + framesPerVector < n)
+                follow (j + framesPerVector, nextPeaks, nextMeans);
 
             // The crest P - R in dB as one logarithm: 8.69 ln p - 0.5 8.69 ln m = 0.5 8.69 ln (p^2 / m).
             // Where breathe is 0 the shifts it scales are 0.
-            const V p = maximum (fromFrames (peaks), floor);
-            const V m = maximum (add (fromFrames (means), meanOffset), floor);
+            const V p = maximum (peaks, floor);
+            const V m = maximum (add (means, meanOffset), floor);
             const V crestDb = mul (halfDbPerNeper, log (divide (mul (p, p), m)));
             const V crest = minimum (maximum (mul (sub (crestDb, twelve), sixth), minusOne), one);
             kneeShift = mul (mul (twelve, b), crest);
