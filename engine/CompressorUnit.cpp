@@ -251,7 +251,7 @@ namespace tembra
 // colour and heat) and the filter pass (DC blocker, model shelf, character bank) of the kernels for
 // this processor (UnitKernel.h), then system in. The kernels compute what processSample computes
 // but for the last places of their exp and ln, a few quotients and fused multiply-adds: the output
-// stays within 1e-6 of processSample's. A character crossfade runs here, sample by sample.
+// stays within 1e-5 of processSample's. A character crossfade runs here, sample by sample.
 namespace tembra
 {
 #if TEMBRA_UNIT_SSE2

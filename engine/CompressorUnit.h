@@ -145,11 +145,11 @@ namespace tembra
         }
 
         /** The fast form of a run of frames: the results and state of numFrames calls of
-            processSample, each followed by countDownCrossfade, but for the last places of its exp
-            and ln (LaneMath.h) and of a few quotients. Channels are separate arrays of numFrames
-            samples; out may be in and key may be in or out. keyOut, delta and
-            meanGainReduction (per frame, the mean of the two strips' gain reduction) may be null
-            when nobody reads them. */
+            processSample, each followed by countDownCrossfade, but for the last places of the
+            kernels' arithmetic (UnitKernel.h): the output stays within 1e-5 of processSample's.
+            Channels are separate arrays of numFrames samples; out may be in and key may be in or
+            out. keyOut, delta and meanGainReduction (per frame, the mean of the two strips' gain
+            reduction) may be null when nobody reads them. */
         void processBlock (const float* const* in, const float* const* key, float* const* out, float* const* keyOut,
                            float* const* delta, float* meanGainReduction, int numFrames) noexcept;
 
@@ -205,7 +205,7 @@ namespace tembra
             alignas (32) float reduction[size];
             alignas (32) float shaped[size];      // after colour and heat, then after the filters
             alignas (32) float delta[size];
-            const float* keyFrames = nullptr;   // key, or input where the key is the unfiltered input (set by each run)
+            const float* keyFrames = nullptr;     // key, or input where the key is the unfiltered input
             unitdetail::HeldFrames heldThreshold, heldMakeup, heldSystem, heldBreathe;
             bool breatheOn = false;           // breathe acts somewhere in the run
             bool breatheEverywhere = false;   // and in every frame of it

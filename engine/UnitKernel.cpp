@@ -13,15 +13,19 @@
  #endif
 
 // The passes, compiled once for the SSE2 baseline and once for processors with AVX2 and FMA; the
-// second set is used only where the processor has them.
+// second set is used only where the processor has them. Each set has internal linkage, so no code
+// built for AVX2 can stand in for the baseline's.
 namespace tembra::unitkernel
 {
     namespace sse2
     {
-       #define TEMBRA_KERNEL_AVX2 0
-       #include "engine/UnitKernelLanes.inl"
-       #include "engine/UnitKernelPasses.inl"
-       #undef TEMBRA_KERNEL_AVX2
+        namespace
+        {
+           #define TEMBRA_KERNEL_AVX2 0
+           #include "engine/UnitKernelLanes.inl"
+           #include "engine/UnitKernelPasses.inl"
+           #undef TEMBRA_KERNEL_AVX2
+        }
     }
 
    #if TEMBRA_KERNEL_HAS_AVX2
@@ -30,10 +34,13 @@ namespace tembra::unitkernel
 
     namespace avx2
     {
-       #define TEMBRA_KERNEL_AVX2 1
-       #include "engine/UnitKernelLanes.inl"
-       #include "engine/UnitKernelPasses.inl"
-       #undef TEMBRA_KERNEL_AVX2
+        namespace
+        {
+           #define TEMBRA_KERNEL_AVX2 1
+           #include "engine/UnitKernelLanes.inl"
+           #include "engine/UnitKernelPasses.inl"
+           #undef TEMBRA_KERNEL_AVX2
+        }
     }
 
     #pragma GCC pop_options
