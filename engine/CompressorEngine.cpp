@@ -640,19 +640,14 @@ namespace tembra
             const __m128 power = _mm_set1_ps (stage.power), unpowered = _mm_set1_ps (1.0f - stage.power);
 
             // The power averages four frames at a time: with c the coefficient, p' = c p + (1 - c) x
-            // four times over is c^4 p + (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3), where only c^4 p waits
-            // for the last four frames. Both averages in the two lanes of a double vector; the frame's
-            // power (L^2 + R^2) / 2 takes its half from the weights.
-            const double c = stage.levelMatchCoefficient, rest = 0.5 * (1.0 - c);   // 1 - c is exact
-            const __m128d weights01 = _mm_setr_pd (rest * c * c * c, rest * c * c), weights23 = _mm_setr_pd (rest * c, rest);
-            const __m128d decay = _mm_set1_pd (c * c * c * c);
+            // four times over is c^4 p + (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3). Over a second, the
+            // weights of four frames are equal within a millionth of one another, and their mean
+            // takes the place of each: c^4 p + (1 - c^4) (x0 + x1 + x2 + x3) / 4, where only c^4 p
+            // waits for the last four frames. Both averages in the two lanes of a double vector; a
+            // frame's power (L^2 + R^2) / 2 takes its half from the weight.
+            const double c = stage.levelMatchCoefficient, decay4 = c * c * c * c;
+            const __m128d decay = _mm_set1_pd (decay4), weight = _mm_set1_pd ((1.0 - decay4) * 0.125);
             __m128d averages = _mm_setr_pd (stage.inputPower, stage.outputPower);
-
-            const auto weighted = [&] (__m128 x)   // (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3) / 2 in both lanes
-            {
-                const __m128d sums = _mm_add_pd (_mm_mul_pd (weights01, _mm_cvtps_pd (x)), _mm_mul_pd (weights23, _mm_cvtps_pd (_mm_movehl_ps (x, x))));
-                return _mm_add_pd (sums, _mm_shuffle_pd (sums, sums, 1));
-            };
 
             for (; j + 4 <= n; j += 4)
             {
@@ -671,7 +666,9 @@ namespace tembra
                 const __m128 oR = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, b), _mm_mul_ps (dry, R)), gain);
                 const __m128 pi = _mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R));
                 const __m128 po = _mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR));
-                averages = _mm_add_pd (_mm_mul_pd (averages, decay), _mm_unpacklo_pd (weighted (pi), weighted (po)));
+                const __m128 halves = _mm_add_ps (_mm_movelh_ps (pi, po), _mm_movehl_ps (po, pi));   // pi0 + pi2, pi1 + pi3, po0 + po2, po1 + po3
+                const __m128 sums = _mm_add_ps (halves, _mm_shuffle_ps (halves, halves, _MM_SHUFFLE (3, 3, 1, 1)));   // in lanes 0 and 2
+                averages = _mm_add_pd (_mm_mul_pd (averages, decay), _mm_mul_pd (weight, _mm_cvtps_pd (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (2, 2, 2, 0)))));
 
                 _mm_storeu_ps (main0 + j, _mm_add_ps (_mm_mul_ps (power, oL), _mm_mul_ps (unpowered, L)));
                 _mm_storeu_ps (main1 + j, _mm_add_ps (_mm_mul_ps (power, oR), _mm_mul_ps (unpowered, R)));
