@@ -41,7 +41,8 @@ namespace tembra::ui
           controller (p),
           panel (controller, *assets),
           strip (controller, *assets),
-          bottomBar (controller, *assets)
+          bottomBar (controller, *assets),
+          overlay (controller, *assets, &panel, &strip, &bottomBar, &topBar)
     {
         setLookAndFeel (&menuLook);
         juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);   // every popup menu of the process
@@ -67,8 +68,6 @@ namespace tembra::ui
             content.addAndMakeVisible (place.child);
             place.child.setBounds (place.bounds);
         }
-
-        overlay.setInterceptsMouseClicks (false, false);
 
         topBar.setLogos (makeDrawableImage (assets->image ("tembra-monogram-small@4x.png")),
                          makeDrawableImage (assets->image ("tembra-wordmark@4x.png")));
@@ -119,27 +118,33 @@ namespace tembra::ui
 
     void Editor::hookUpCallbacks()
     {
-        topBar.onPrevious = [this] { closePopups(); controller.stepPreset (-1); };
-        topBar.onNext = [this] { closePopups(); controller.stepPreset (1); };
-        topBar.onLoadDefault = [this] { controller.selectPreset (processor.uiRecord.presetIndex); };
+        topBar.onPrevious = [this] { overlay.closeAll(); closePopups(); controller.stepPreset (-1); };
+        topBar.onNext = [this] { overlay.closeAll(); closePopups(); controller.stepPreset (1); };
+        topBar.onLoadDefault = [this] { overlay.closeAll(); controller.selectPreset (processor.uiRecord.presetIndex); };
         topBar.onUndo = [this] { processor.undoManager.undo(); refreshStatus(); };
         topBar.onRedo = [this] { processor.undoManager.redo(); refreshStatus(); };
         topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
         topBar.onCopy = [this] { controller.copyToOtherSlot(); topBar.showCopied(); };
-        topBar.onMenu = [this] { closePopups(); };
-        // Save, save as, the preset list, the badge, the hover help of the panel and the strip,
-        // control menus and value entry lead to views that are not built yet.
-
-        // The title opens the unit popup; until the overlay that shows it exists, the click only
-        // closes an open glass panel.
-        bottomBar.onTitleClick = [this] { closePopups(); };
+        topBar.onMenu = [this] { closePopups(); overlay.showMainMenu(); };
+        // Save, save as, the preset list and the badge lead to views that are not built yet.
 
         topBar.addMouseListener (this, true);
 
         controller.onChange = [this] { refreshStatus(); };
+
+        panel.onHover = [this] (const juce::String& key) { overlay.showHoverHelp (key); };
+        panel.onControlMenu = [this] (const juce::String& key, juce::Point<float> position) { overlay.showControlMenu (key, position); };
+        panel.onValueEntry = [this] (const juce::String& key) { overlay.showValueEntry (key); };
         panel.onChange = [this] { refreshStatus(); };
+        strip.onHover = [this] (const juce::String& key) { overlay.showHoverHelp (key); };
+        bottomBar.onTitleClick = [this] { closePopups(); overlay.showUnitPopup(); };
+
+        overlay.onWindowScale = [this] (float factor) { setScale (factor); };
+        overlay.onCloseGlass = [this] { closePopups(); };
+        // The about card is not built yet: the main menu's "About Tembra" only closes the menu.
 
         link.onUpdateState = [this] { refreshStatus(); };
+        overlay.onCheckForUpdates = [this] { link.checkNow(); };
     }
 
     //==============================================================================
@@ -239,14 +244,23 @@ namespace tembra::ui
         if (key.getKeyCode() == juce::KeyPress::F1Key)
         {
             closePopups();
+            overlay.toggleControlDescriptions();
             return true;
         }
 
-        if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown()
-            && glass != nullptr)
+        if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
         {
-            closePopups();
-            return true;
+            if (glass != nullptr)
+            {
+                closePopups();
+                return true;
+            }
+
+            if (overlay.isSomethingOpen())
+            {
+                overlay.closeAll();
+                return true;
+            }
         }
 
         if (mods.isCtrlDown())
@@ -270,8 +284,14 @@ namespace tembra::ui
 
     void Editor::mouseDown (const juce::MouseEvent& e)
     {
-        if (e.mods.isRightButtonDown() && e.eventComponent == &topBar.key (olvar::TopBar::undoKey))
-            closePopups();   // and, once the overlay exists, the undo history opens here
+        const bool onUndoRedo = e.eventComponent == &topBar.key (olvar::TopBar::undoKey)
+                             || e.eventComponent == &topBar.key (olvar::TopBar::redoKey);
+
+        if (e.mods.isRightButtonDown() && onUndoRedo)
+        {
+            closePopups();
+            overlay.showUndoHistory();
+        }
     }
 
     void Editor::paint (juce::Graphics& g)

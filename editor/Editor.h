@@ -3,6 +3,7 @@
 #include "editor/AdvStrip.h"
 #include "editor/BottomBar.h"
 #include "editor/EditorChips.h"
+#include "editor/Overlay.h"
 #include "editor/PanelView.h"
 #include "kit/GlassOverlay.h"
 #include "kit/Looks.h"
@@ -85,6 +86,7 @@ namespace tembra::ui
         PanelView& getPanel() noexcept { return panel; }
         AdvStrip& getStrip() noexcept { return strip; }
         BottomBar& getBottomBar() noexcept { return bottomBar; }
+        Overlay& getOverlay() noexcept { return overlay; }
         juce::Component& getContent() noexcept { return content; }
         juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
         olvar::MenuLook& getMenuLook() noexcept { return menuLook; }
@@ -102,7 +104,7 @@ namespace tembra::ui
         PanelView panel;
         AdvStrip strip;
         BottomBar bottomBar;
-        juce::Component overlay;     ///< the overlay's place, empty and click-through until it is built
+        Overlay overlay;
         std::unique_ptr<olvar::GlassOverlay> glass;
         olvar::PresetBrowser* presetBrowser = nullptr;   ///< set while the glass panel shows it
         olvar::AboutCard* aboutCard = nullptr;           ///< set while the glass panel shows it

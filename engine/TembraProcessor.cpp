@@ -4,6 +4,7 @@
 #include "engine/SampleGuard.h"
 #include "engine/Unit2Rows.h"
 #include "plugin/ProductInfo.h"
+#include "services/OutsideXml.h"
 #include "services/online/OnlineJobs.h"
 
 #include <cmath>
@@ -19,6 +20,20 @@ namespace tembra
         const juce::Identifier idAttribute { "id" };
         const juce::Identifier valueAttribute { "value" };
         constexpr const char* stateType = "TEMBRA";
+
+        /** True when the chunk of a state tree reads back. Escaping makes text longer (">" is
+            written "&gt;", a control character "&#1;"), so a tree read within the reader's limit
+            may be written past it; room is left for an element per parameter that a loaded chunk
+            leaves out. */
+        bool savesWithinReadLimits (const juce::ValueTree& tree, int parameterCount)
+        {
+            constexpr int elementRoom = 64;
+            const auto xml = tree.createXml();
+            const olvar::outside::Limits room { olvar::outside::xmlLimits.maxBytes - elementRoom * parameterCount,
+                                                olvar::outside::xmlLimits.maxDepth };
+
+            return xml != nullptr && ! olvar::outside::isTooLarge (xml->toString (juce::XmlElement::TextFormat().singleLine()), room);
+        }
     }
 
     TembraProcessor::LiveInstanceGuard::LiveInstanceGuard()
@@ -291,7 +306,8 @@ namespace tembra
         if (data == nullptr || sizeInBytes <= 8)
             return;
 
-        const auto xml = getXmlFromBinary (data, sizeInBytes);
+        // The framework's getXmlFromBinary, read within the bounds of outside text.
+        const auto xml = olvar::outside::readXmlChunk (data, (size_t) sizeInBytes).root;
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
             return;
@@ -335,6 +351,10 @@ namespace tembra
                     child.setProperty (valueAttribute, (double) range.snapToLegalValue ((float) value), nullptr);
             }
         }
+
+        // The state keeps only what its own chunk can give back: a project saved with it must load.
+        if (! savesWithinReadLimits (tree, getParameters().size()))
+            return;
 
         const auto nonParam = tree.getChildWithName (nonParamTag);
 

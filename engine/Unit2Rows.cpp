@@ -1,4 +1,5 @@
 #include "engine/Unit2Rows.h"
+#include "services/OutsideJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,8 @@ namespace tembra
     std::array<RowSettings, 2> parseUnit2Rows (const juce::String& json)
     {
         std::array<RowSettings, 2> rows {};
-        const auto parsed = juce::JSON::parse (json);
+        // Text from a project or a preset file: read within the bounds of outside text.
+        const auto parsed = olvar::outside::readJson (json).value;
 
         if (auto* array = parsed.getArray())
             for (int i = 0; i < std::min (2, array->size()); ++i)

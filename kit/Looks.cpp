@@ -12,6 +12,15 @@ namespace olvar
     {
         constexpr float menuKerning = 0.12f;
         constexpr float menuItemTextHeight = 11.5f;
+        constexpr int menuBorder = 10;
+
+        // The panel's dark edge and its inner highlight take the outermost two pixel columns of a
+        // menu window; item fills stay inside them.
+        constexpr float rimWidth = 2.0f;
+
+        // Item labels start where the framework puts a section header: one border in from the
+        // window's edge (headers are laid out inside the border, items across the whole width).
+        constexpr float labelInset = (float) menuBorder;
 
         juce::Font menuFont (float height)
         {
@@ -122,6 +131,7 @@ namespace olvar
     {
         const auto area = bounds.toFloat();
         const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+        const auto fill = area.reduced (std::min (rimWidth, w * 0.5f), 0.0f);
 
         if (item.isSeparator)
         {
@@ -136,20 +146,20 @@ namespace olvar
         if (item.isTicked)
         {
             g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x38));
-            g.fillRect (area);
+            g.fillRect (fill);
             g.setColour (accentAmber);
-            g.fillRect (juce::Rectangle<float> (x, y, 2.0f, h));
+            g.fillRect (fill.withWidth (std::min (2.0f, fill.getWidth())));
         }
         else if (isHighlighted && item.isEnabled)
         {
             g.setColour (glassInk.withAlpha ((juce::uint8) 0x0d));
-            g.fillRect (area);
+            g.fillRect (fill);
         }
 
         const auto labelColour = ! item.isEnabled ? tintedMenuHeaderText.withAlpha ((juce::uint8) 0x66)
                                : item.isTicked    ? textCream.colour()
                                                   : tintedMenuText.colour();
-        const juce::Rectangle<float> textArea (x + 9.0f, y, std::max (w - 18.0f, 0.0f), h);
+        const juce::Rectangle<float> textArea (x + labelInset, y, std::max (w - 2.0f * labelInset, 0.0f), h);
         drawMenuText (g, item.text, textArea, juce::Justification::centredLeft, labelColour, menuItemTextHeight);
 
         auto right = item.shortcutKeyDescription;
@@ -167,9 +177,9 @@ namespace olvar
     void MenuLook::drawPopupMenuSectionHeaderWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                           const juce::String& sectionName, const juce::PopupMenu::Options&)
     {
-        const auto r = area.toFloat();
-        drawMenuText (g, sectionName, { r.getX() + 9.0f, r.getY(), std::max (r.getWidth() - 18.0f, 0.0f), r.getHeight() },
-                      juce::Justification::centredLeft, tintedMenuHeaderText, 9.0f);
+        // The framework already insets the header by the border on both sides, which puts its text
+        // where the item labels start.
+        drawMenuText (g, sectionName, area.toFloat(), juce::Justification::centredLeft, tintedMenuHeaderText, 9.0f);
     }
 
     juce::Font MenuLook::getPopupMenuFont()
@@ -193,6 +203,6 @@ namespace olvar
 
     int MenuLook::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)
     {
-        return 10;
+        return menuBorder;
     }
 }

@@ -541,6 +541,15 @@ namespace olvar
             menuWindow = window;
     }
 
+    juce::Button* PresetBrowser::dialogButton (juce::AlertWindow& window, const juce::String& text)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+                return button;
+
+        return nullptr;
+    }
+
     juce::AlertWindow& PresetBrowser::openDialog (const juce::String& title, const juce::String& message)
     {
         auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
@@ -558,7 +567,19 @@ namespace olvar
     {
         auto& window = openDialog ("Delete preset", "Delete \"" + row.name + "\"? This cannot be undone.");
         window.addButton ("Delete", 1);
-        window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::spaceKey));
+
+        // Nothing can bring a deleted preset back: the keyboard starts on Cancel (Return presses
+        // the focused button, Space and Escape cancel anywhere in the dialog), and only a click on
+        // Delete, or Tab to it and Return, deletes.
+        auto* cancel = dialogButton (window, "Cancel");
+        auto* confirm = dialogButton (window, "Delete");
+
+        if (cancel != nullptr && confirm != nullptr)
+        {
+            cancel->setExplicitFocusOrder (1);
+            confirm->setExplicitFocusOrder (2);
+        }
 
         window.enterModalState (true, juce::ModalCallbackFunction::create (
             [safe = juce::Component::SafePointer<PresetBrowser> (this), row] (int result)
@@ -573,6 +594,9 @@ namespace olvar
 
                 browser->refresh();
             }), true);
+
+        if (cancel != nullptr)
+            cancel->grabKeyboardFocus();
     }
 
     void PresetBrowser::rename (const Item& row)

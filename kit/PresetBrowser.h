@@ -251,6 +251,7 @@ namespace olvar
         void rename (const Item& row);
         void remove (const Item& row);
         juce::AlertWindow& openDialog (const juce::String& title, const juce::String& message);
+        static juce::Button* dialogButton (juce::AlertWindow& window, const juce::String& text);
 
         /** action, run only while this browser exists. */
         std::function<void()> guarded (std::function<void (PresetBrowser&)> action);

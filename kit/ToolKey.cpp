@@ -14,6 +14,24 @@ namespace olvar::parts
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
     }
 
+    void ToolKey::mouseDown (const juce::MouseEvent& e)
+    {
+        if (! e.mods.isRightButtonDown())
+            juce::Button::mouseDown (e);
+    }
+
+    void ToolKey::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (! e.mods.isRightButtonDown())
+            juce::Button::mouseDrag (e);
+    }
+
+    void ToolKey::mouseUp (const juce::MouseEvent& e)
+    {
+        if (! e.mods.isRightButtonDown())
+            juce::Button::mouseUp (e);
+    }
+
     void ToolKey::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
     {
         const auto w = (float) getWidth(), h = (float) getHeight();

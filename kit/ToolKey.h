@@ -5,7 +5,9 @@
 namespace olvar::parts
 {
     /** A small flat key of the top bar: a symbol glyph or a short upper-case label, outlined while
-        the pointer is over it; a slot key shows its toggle state as a light, filled face. */
+        the pointer is over it; a slot key shows its toggle state as a light, filled face. Only the
+        left button presses it: a right-click runs no action and is left to the owner's mouse
+        listeners (the undo key's right-click opens a history instead of undoing). */
     class ToolKey : public juce::Button
     {
     public:
@@ -18,5 +20,9 @@ namespace olvar::parts
         const bool isSlotKey;
 
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
     };
 }

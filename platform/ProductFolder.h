@@ -9,4 +9,9 @@ namespace olvar::platform
         all live here. Returns an invalid File when the folder cannot be resolved; callers then
         skip their file I/O. The folder is not created. */
     juce::File productFolder();
+
+    /** The machine-wide folder of the product (Olvar/Tembra inside the common application-data
+        folder: /opt/Olvar/Tembra on Linux), where the installer puts the user manual. Invalid when
+        that folder cannot be resolved. */
+    juce::File sharedProductFolder();
 }

@@ -2,6 +2,7 @@
 #include "presets/SnapshotAction.h"
 #include "presets/UiState.h"
 #include "engine/TembraProcessor.h"
+#include "services/OutsideJson.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ namespace tembra
             rows.add (juce::var (row));
         }
 
-        return juce::JSON::toString (rows, true);
+        return olvar::outside::writeJson (rows);
     }
 
     //==============================================================================

@@ -2,9 +2,16 @@
 #include "presets/AtomicTextFile.h"
 #include "presets/FactoryPresets.h"
 #include "platform/ProductFolder.h"
+#include "services/FileBackups.h"
+#include "services/OutsideJson.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace tembra
 {
@@ -30,38 +37,91 @@ namespace tembra
             return p;
         }
 
-        // One element of the user preset file, or nothing when it is not a usable preset.
-        std::optional<Preset> presetFromVar (const juce::var& element)
+        const juce::Identifier nameKey { "n" }, categoryKey { "cat" }, valuesKey { "v" },
+                               descriptionKey { "d" }, tagsKey { "tags" }, authorKey { "a" };
+
+        bool isPresetMember (const juce::Identifier& name)
         {
-            if (! element.isObject())
-                return std::nullopt;
+            for (const auto* key : { &nameKey, &categoryKey, &valuesKey, &descriptionKey, &tagsKey, &authorKey })
+                if (name == *key)
+                    return true;
 
-            const auto name = element["n"].toString();
-            auto* values = element["v"].getDynamicObject();
+            return false;
+        }
 
-            if (name.isEmpty() || values == nullptr)
+        bool isNumber (const juce::var& value)
+        {
+            return value.isInt() || value.isInt64() || value.isDouble();
+        }
+
+        // A text member: a member of another type counts as missing (and as dropped).
+        juce::String readText (const juce::var& value, bool& dropped)
+        {
+            if (value.isString())
+                return value.toString();
+
+            dropped = dropped || ! value.isVoid();
+            return {};
+        }
+
+        // One element of the user preset file, or nothing when it is not a usable preset. Sets
+        // dropped when the element holds anything that writing the preset back would not carry.
+        std::optional<Preset> presetFromVar (const juce::var& element, bool& dropped)
+        {
+            auto* object = element.getDynamicObject();
+            const auto& name = element[nameKey];
+            auto* values = element[valuesKey].getDynamicObject();
+
+            if (object == nullptr || ! name.isString() || name.toString().isEmpty() || values == nullptr)
+            {
+                dropped = true;
                 return std::nullopt;
+            }
+
+            for (const auto& property : object->getProperties())
+                if (! isPresetMember (property.name))
+                    dropped = true;
 
             Preset p;
             p.isUser = true;
-            p.name = name;
-            p.category = canonicalCategory (element["cat"].toString());
+            p.name = name.toString();
+            p.category = canonicalCategory (readText (element[categoryKey], dropped));
 
             if (p.category.isEmpty())
                 p.category = "User";
 
-            p.description = element["d"].toString();
-            p.author = element["a"].toString();
+            p.description = readText (element[descriptionKey], dropped);
+            p.author = readText (element[authorKey], dropped);
 
-            if (const auto* tags = element["tags"].getArray())
+            if (const auto* tags = element[tagsKey].getArray())
+            {
                 for (const auto& tag : *tags)
-                    p.tags.add (tag.toString());
+                {
+                    if (tag.isString())
+                        p.tags.add (tag.toString());
+                    else
+                        dropped = true;
+                }
+            }
+            else
+            {
+                dropped = dropped || ! element[tagsKey].isVoid();
+            }
 
             // Stored in single precision; numbers beyond its range saturate instead of overflowing.
+            // A value that is not a finite number counts as missing.
             constexpr double floatMax = (double) std::numeric_limits<float>::max();
 
             for (const auto& property : values->getProperties())
-                p.values.set (property.name, (double) (float) juce::jlimit (-floatMax, floatMax, (double) property.value));
+            {
+                const double value = isNumber (property.value) ? (double) property.value : std::nan ("");
+
+                if (! std::isfinite (value) || std::abs (value) > floatMax)
+                    dropped = true;
+
+                if (std::isfinite (value))
+                    p.values.set (property.name, (double) (float) juce::jlimit (-floatMax, floatMax, value));
+            }
 
             return p;
         }
@@ -71,7 +131,8 @@ namespace tembra
             auto* values = new juce::DynamicObject();
 
             for (const auto& property : p.values)
-                values->setProperty (property.name, (double) property.value);
+                if (const auto value = (double) property.value; isNumber (property.value) && std::isfinite (value))
+                    values->setProperty (property.name, value);
 
             juce::Array<juce::var> tags;
 
@@ -79,43 +140,53 @@ namespace tembra
                 tags.add (tag);
 
             auto* object = new juce::DynamicObject();
-            object->setProperty ("n", p.name);
-            object->setProperty ("cat", p.category);
-            object->setProperty ("v", juce::var (values));
-            object->setProperty ("d", p.description);
-            object->setProperty ("tags", tags);
-            object->setProperty ("a", p.author);
+            object->setProperty (nameKey, p.name);
+            object->setProperty (categoryKey, p.category);
+            object->setProperty (valuesKey, juce::var (values));
+            object->setProperty (descriptionKey, p.description);
+            object->setProperty (tagsKey, tags);
+            object->setProperty (authorKey, p.author);
             return juce::var (object);
+        }
+
+        // The same preset: every field equal, values in the same order and equal in the single
+        // precision they are stored in.
+        bool samePreset (const Preset& a, const Preset& b)
+        {
+            if (a.name != b.name || a.category != b.category || a.description != b.description
+                 || a.author != b.author || a.tags != b.tags || a.values.size() != b.values.size())
+                return false;
+
+            for (int i = 0; i < a.values.size(); ++i)
+                if (a.values.getName (i) != b.values.getName (i)
+                     || (float) (double) *a.values.getVarPointerAt (i) != (float) (double) *b.values.getVarPointerAt (i))
+                    return false;
+
+            return true;
         }
 
         struct UserPresetFile
         {
             juce::Array<Preset> presets;
-            bool unreadable = false;   // the file holds something that is not a preset list
+            bool exists = false;
+            bool unreadable = false;   // the file holds something that is not a preset list, or is too large
+            bool dropsContent = false; // writing its presets back would drop something it holds
         };
 
         UserPresetFile readUserPresetFile (const juce::File& file)
         {
             UserPresetFile content;
+            const auto text = olvar::outside::readJsonFile (file, { PresetLibrary::maxFileBytes, olvar::outside::jsonLimits.maxDepth });
 
-            if (! file.existsAsFile())
+            if (text.outcome == olvar::outside::Outcome::missing)
                 return content;
 
-            juce::FileInputStream in (file);
+            content.exists = true;
 
-            if (! in.openedOk())
-            {
-                content.unreadable = true;
-                return content;
-            }
-
-            const auto text = in.readEntireStreamAsString();
-
-            if (text.trim().isEmpty())
+            if (text.outcome == olvar::outside::Outcome::empty)
                 return content;
 
-            const auto parsed = juce::JSON::parse (text);
-            const auto* elements = parsed.getArray();
+            const auto* elements = text.value.getArray();
 
             if (elements == nullptr)
             {
@@ -123,11 +194,97 @@ namespace tembra
                 return content;
             }
 
+            content.dropsContent = text.trailingText || text.repaired;
+
             for (const auto& element : *elements)
-                if (auto preset = presetFromVar (element))
+                if (auto preset = presetFromVar (element, content.dropsContent))
                     content.presets.add (*preset);
 
             return content;
+        }
+
+        struct StringHash
+        {
+            size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
+        };
+
+        // Presets by name, each name's presets in list order, taken one by one.
+        class PresetsByName
+        {
+        public:
+            explicit PresetsByName (const juce::Array<Preset>& list)
+            {
+                for (int i = 0; i < list.size(); ++i)
+                    indices[list.getReference (i).name].push_back (i);
+            }
+
+            /** The next untaken index of a preset with this name, or -1. */
+            int take (const juce::String& name)
+            {
+                const auto found = indices.find (name);
+
+                if (found == indices.end() || found->second.empty())
+                    return -1;
+
+                const int index = found->second.front();
+                found->second.pop_front();
+                return index;
+            }
+
+        private:
+            std::unordered_map<juce::String, std::deque<int>, StringHash> indices;
+        };
+
+        /*  The three-way merge of a write: own is this instance's list, base what it last read or
+            wrote, disk what the file holds now. */
+        juce::Array<Preset> mergeWithFile (const juce::Array<Preset>& own, const juce::Array<Preset>& base,
+                                           const juce::Array<Preset>& disk)
+        {
+            PresetsByName baseByName (base), diskByName (disk);
+            std::vector<bool> baseKept ((size_t) base.size(), false), diskTaken ((size_t) disk.size(), false);
+            juce::Array<Preset> merged;
+
+            for (const auto& preset : own)
+            {
+                const int b = baseByName.take (preset.name);
+                const int d = diskByName.take (preset.name);
+
+                if (b >= 0)
+                    baseKept[(size_t) b] = true;
+
+                if (d >= 0)
+                    diskTaken[(size_t) d] = true;
+
+                const bool unchanged = b >= 0 && samePreset (base.getReference (b), preset);
+
+                if (! unchanged)
+                    merged.add (preset);              // changed, added or renamed here: this version
+                else if (d >= 0)
+                    merged.add (disk.getReference (d)); // untouched here: the file's version
+                // else: deleted or renamed elsewhere
+            }
+
+            // What this instance deleted, renamed or replaced since it last read the file, by name.
+            std::unordered_map<juce::String, std::vector<int>, StringHash> removedHere;
+
+            for (int b = 0; b < base.size(); ++b)
+                if (! baseKept[(size_t) b])
+                    removedHere[base.getReference (b).name].push_back (b);
+
+            const auto wasRemovedHere = [&] (const Preset& preset)
+            {
+                const auto found = removedHere.find (preset.name);
+
+                return found != removedHere.end()
+                    && std::any_of (found->second.begin(), found->second.end(),
+                                    [&] (int b) { return samePreset (base.getReference (b), preset); });
+            };
+
+            for (int d = 0; d < disk.size(); ++d)
+                if (! diskTaken[(size_t) d] && ! wasRemovedHere (disk.getReference (d)))
+                    merged.add (disk.getReference (d)); // made or changed elsewhere
+
+            return merged;
         }
 
         int roundedIndex (double value, int last)
@@ -159,18 +316,15 @@ namespace tembra
     void PresetLibrary::loadUserPresets()
     {
         presets.removeRange (factoryCount, presets.size() - factoryCount);
-        seenNames.clear();
+        synced.clear();
 
         const auto file = getUserPresetsFile();
 
         if (file == juce::File())
             return;
 
-        for (const auto& preset : readUserPresetFile (file).presets)
-        {
-            presets.add (preset);
-            seenNames.insert (preset.name);
-        }
+        synced = readUserPresetFile (file).presets;
+        presets.addArray (synced);
     }
 
     bool PresetLibrary::saveUserPresets()
@@ -182,38 +336,39 @@ namespace tembra
 
         const auto onDisk = readUserPresetFile (file);
 
-        if (onDisk.unreadable && ! file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bak")))
+        // Nothing the file holds is dropped without a copy of it.
+        if ((onDisk.unreadable || onDisk.dropsContent) && olvar::keepNumberedBackup (file, false) == juce::File())
             return false;
 
-        juce::Array<Preset> carriedOver;
+        juce::Array<Preset> own;
 
-        for (const auto& preset : onDisk.presets)
-            if (seenNames.count (preset.name) == 0 && firstUserIndexNamed (preset.name) < 0)
-                carriedOver.add (preset);
+        for (int i = factoryCount; i < presets.size(); ++i)
+            own.add (presets.getReference (i));
 
+        // A missing or unreadable file says nothing about what others deleted.
+        const auto merged = onDisk.exists && ! onDisk.unreadable ? mergeWithFile (own, synced, onDisk.presets) : own;
         juce::Array<juce::var> elements;
 
-        for (int i = factoryCount; i < presets.size(); ++i)
-            elements.add (presetToVar (presets.getReference (i)));
-
-        for (const auto& preset : carriedOver)
+        for (const auto& preset : merged)
             elements.add (presetToVar (preset));
 
-        if (! writeTextFileAtomically (file, juce::JSON::toString (elements, true)))
+        // A file that would not be read back is not written.
+        const auto text = olvar::outside::writeJson (elements);
+
+        if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes || ! writeTextFileAtomically (file, text))
             return false;
 
-        presets.addArray (carriedOver);
-
-        for (int i = factoryCount; i < presets.size(); ++i)
-            seenNames.insert (presets.getReference (i).name);
-
+        presets.removeRange (factoryCount, presets.size() - factoryCount);
+        presets.addArray (merged);
+        synced = merged;
         return true;
     }
 
     bool PresetLibrary::saveUserPreset (Preset preset, int replaceIndex, juce::String& error)
     {
         preset.isUser = true;
-        preset.name = preset.name.trim();
+        preset.name = cleanUserName (preset.name);
+        preset.author = cleanUserName (preset.author);
 
         if (preset.name.isEmpty())
         {
@@ -258,7 +413,7 @@ namespace tembra
 
     juce::String PresetLibrary::renameUserPreset (int index, const juce::String& newName)
     {
-        const auto name = newName.trim();
+        const auto name = cleanUserName (newName);
 
         if (! isUserIndex (index) || name.isEmpty() || isFactoryName (name))
             return {};
@@ -266,6 +421,13 @@ namespace tembra
         for (int i = factoryCount; i < presets.size(); ++i)
             if (i != index && presets.getReference (i).name == name)
                 return {};
+
+        // A preset of that name that another instance saved since this one read the file would
+        // be overwritten by the rename.
+        if (name != presets.getReference (index).name)
+            for (const auto& preset : readUserPresetFile (getUserPresetsFile()).presets)
+                if (preset.name == name)
+                    return {};
 
         const auto previous = presets;
         presets.getReference (index).name = name;
@@ -365,6 +527,23 @@ namespace tembra
     }
 
     //==============================================================================
+    juce::String cleanUserName (const juce::String& typed)
+    {
+        juce::String kept;
+        kept.preallocateBytes (typed.getNumBytesAsUTF8());
+
+        for (auto c = typed.getCharPointer(); ! c.isEmpty(); ++c)
+        {
+            const auto code = *c;
+            const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
+
+            if (! control)
+                kept << juce::String::charToString (code);
+        }
+
+        return kept.trim();
+    }
+
     juce::NamedValueSet capturePresetValues (const Snapshot& s)
     {
         juce::NamedValueSet values;

@@ -3,7 +3,6 @@
 #include "presets/Snapshot.h"
 
 #include <juce_core/juce_core.h>
-#include <set>
 
 namespace tembra
 {
@@ -24,13 +23,31 @@ namespace tembra
 
         Every change of the user presets rewrites the file at once, through a temporary file that
         replaces it only after a complete write; a failed write leaves the file and the list as they
-        were and is reported. Just before writing, the file is read again and presets that other
-        instances added meanwhile are carried over (appended to this list). A file that exists but
-        cannot be read is kept as user_presets.json.bak before it is first overwritten. */
+        were and is reported.
+
+        Several instances (of either format) share the file. Just before writing, the file is read
+        again and merged with this list against the presets this instance last read or wrote: a
+        preset this instance changed, added or renamed is written as it has it; every other preset
+        is written as the file has it now; a preset in the file that this instance does not have is
+        kept (appended to this list) unless this instance deleted, renamed or replaced that very
+        preset; a preset this instance has unchanged but the file no longer holds was deleted or
+        renamed elsewhere and leaves this list too.
+
+        The file is read through the bounded JSON reader and at most maxFileBytes long; a file past
+        that size, or one that cannot be read, counts as unreadable: the list has no user presets.
+        A list whose file would pass that size is not written (the change fails).
+        Whenever the next write would drop something the file holds (an unreadable file, elements
+        that are not presets, members or values of the wrong type, text after the list, bytes that
+        are no UTF-8 text and read as U+FFFD), the file
+        is first kept as a numbered copy, user_presets.json.<n>.bak (services/FileBackups.h).
+        Values that are not finite numbers count as missing; the file is written as strict JSON. */
     class PresetLibrary
     {
     public:
         PresetLibrary();
+
+        /** The largest user_presets.json that is read: 8 MiB, some 25,000 presets. */
+        static constexpr juce::int64 maxFileBytes = 8 << 20;
 
         /** user_presets.json in the product folder; an invalid File when that folder is unknown. */
         static juce::File getUserPresetsFile();
@@ -38,14 +55,16 @@ namespace tembra
         /** Replaces the user presets by the file's content (none when it is missing or unreadable). */
         void loadUserPresets();
 
-        /** Writes all user presets to the file; false when the file could not be written. */
+        /** Writes all user presets to the file, merged with what the file holds now (above); false
+            when the file could not be written. */
         bool saveUserPresets();
 
         /** Adds or overwrites a user preset; false with a message in `error` when refused or when
             the file could not be written. */
         bool saveUserPreset (Preset preset, int replaceIndex, juce::String& error);
 
-        /** The stored new name, or an empty string when refused or not written. */
+        /** The stored new name, or an empty string when refused (also when the file holds a preset
+            of that name made elsewhere since this instance last read it) or not written. */
         juce::String renameUserPreset (int index, const juce::String& newName);
 
         /** False for a factory index, an index out of range, or when the file could not be written. */
@@ -65,10 +84,15 @@ namespace tembra
         int firstUserIndexNamed (const juce::String& name) const;
         bool isFactoryName (const juce::String& name) const;
 
-        // Names of every user preset this instance has read from the file or written to it; a
-        // preset found in the file under any other name was added by another instance.
-        std::set<juce::String> seenNames;
+        // The user presets as this instance last read them from the file or wrote them to it: the
+        // base of the merge with the file.
+        juce::Array<Preset> synced;
     };
+
+    /** A name the user typed as it is stored: without control characters (line breaks, tabs, escape
+        and the like, which would break the one-line lists and labels that show names) and without
+        white space at either end. */
+    juce::String cleanUserName (const juce::String& typed);
 
     /** The values of a new user preset, from row A, mix, output and the character. */
     juce::NamedValueSet capturePresetValues (const Snapshot& snapshot);

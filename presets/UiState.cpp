@@ -1,5 +1,6 @@
 #include "presets/UiState.h"
 #include "engine/TembraProcessor.h"
+#include "services/OutsideJson.h"
 
 #include <cmath>
 
@@ -12,6 +13,12 @@ namespace tembra
         {
             const double d = (double) value;
             return std::isfinite (d) ? (int) juce::jlimit (-1.0e9, 1.0e9, d) : 0;
+        }
+
+        // A text field: a value of another type counts as missing.
+        juce::String readText (const juce::var& value)
+        {
+            return value.isString() ? value.toString() : juce::String();
         }
 
         template <size_t N>
@@ -56,14 +63,15 @@ namespace tembra
         object->setProperty ("AB", slotsToVar (slots));
         object->setProperty ("US", slotsToVar (unitSlots));
         object->setProperty ("ed", panelUnit);
-        return juce::JSON::toString (juce::var (object), true);
+        return olvar::outside::writeJson (juce::var (object));
     }
 
     void UiState::fromJson (const juce::String& text)
     {
         *this = UiState();
 
-        const auto parsed = juce::JSON::parse (text);
+        // Text from a project or a preset file: read within the bounds of outside text.
+        const auto parsed = olvar::outside::readJson (text).value;
         auto* object = parsed.getDynamicObject();
 
         if (object == nullptr || readInt (object->getProperty ("v")) != 1)
@@ -72,10 +80,10 @@ namespace tembra
         if (object->hasProperty ("pi"))
             presetIndex = juce::jmax (0, readInt (object->getProperty ("pi")));
 
-        if (const auto name = object->getProperty ("pname").toString(); name.isNotEmpty())
+        if (const auto name = readText (object->getProperty ("pname")); name.isNotEmpty())
             presetName = name;
 
-        if (const auto status = object->getProperty ("pdirty").toString(); status.isNotEmpty())
+        if (const auto status = readText (object->getProperty ("pdirty")); status.isNotEmpty())
             presetStatus = status;
 
         if (object->hasProperty ("ab"))

@@ -45,12 +45,19 @@ namespace olvar
         const auto current = folder.getChildFile (log::baseName);
         const auto size = current.existsAsFile() ? current.getSize() : 0;
 
-        if (bytes + size > log::sizeLimit)
+        // Only what exists is rotated: an older generation is deleted only when a newer one
+        // takes its place.
+        if (bytes + size > log::sizeLimit && current.existsAsFile())
         {
             const auto first = folder.getChildFile (rotatedLogName (1));
-            const auto second = folder.getChildFile (rotatedLogName (2));
-            second.deleteFile();
-            first.moveFileTo (second);
+
+            if (first.existsAsFile())
+            {
+                const auto second = folder.getChildFile (rotatedLogName (2));
+                second.deleteFile();
+                first.moveFileTo (second);
+            }
+
             current.moveFileTo (first);
         }
 

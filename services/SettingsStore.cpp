@@ -1,6 +1,7 @@
 #include "services/SettingsStore.h"
 #include "platform/ProductFolder.h"
 #include "plugin/ProductInfo.h"
+#include "services/SettingsFile.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ namespace olvar::settings
 
         // Deleted by its static destructor at library unload if the framework's shutdown has not
         // released it before.
-        std::unique_ptr<juce::PropertiesFile> fileSlot;
+        std::unique_ptr<SettingsFile> fileSlot;
         bool releaserArmed = false;
 
         constexpr const char* fileName = "settings.xml";
@@ -55,7 +56,7 @@ namespace olvar::settings
             const auto file = folder == juce::File() ? juce::File() : folder.getChildFile (fileName);
 
             // An invalid file gives an empty set that is never saved.
-            fileSlot = std::make_unique<juce::PropertiesFile> (file, makeOptions());
+            fileSlot = std::make_unique<SettingsFile> (file, makeOptions());
         }
 
         if (! releaserArmed && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -69,14 +70,16 @@ namespace olvar::settings
 
     juce::File settingsFolder()
     {
-        return getSettings().getFile().getParentDirectory();
+        getSettings();
+        const juce::ScopedLock guard (settingsLock());
+        return fileSlot != nullptr ? fileSlot->getTarget().getParentDirectory() : juce::File();
     }
 
     Releaser::~Releaser()
     {
         const juce::ScopedLock guard (settingsLock());
         auto file = std::move (fileSlot);
-        file.reset(); // writes a change that is still pending
+        file.reset(); // every change was written when it was made
         releaserArmed = false;
     }
 }

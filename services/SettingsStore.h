@@ -7,6 +7,7 @@ namespace olvar::settings
 {
     /** The process-wide per-user settings file (settings.xml in the product folder), created on
         first use from any thread. Every change is written to disk inside the call that made it.
+        How it is read and written, and what becomes of a file it cannot read: SettingsFile.
         Never null. */
     juce::PropertiesFile& getSettings();
 

@@ -6,7 +6,13 @@ tembra_setup
 
 build="$TEMBRA_ROOT/build/tests"
 tembra_configure "$build" Release -DTEMBRA_BUILD_TESTS=ON
-cmake --build "$build"
+# The framework's warnings are silenced and ours are mended: a build that prints one fails.
+cmake --build "$build" 2>&1 | tee "$build/build.log"
+
+if grep -q 'warning:' "$build/build.log"; then
+    echo "The build printed warnings (above): mend them."
+    exit 1
+fi
 
 cd "$build"
 # Desktop windows need an X server with a window manager; everything else runs headless.

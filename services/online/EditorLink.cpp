@@ -38,7 +38,8 @@ namespace olvar::online
         const bool manual = manualCheckPending;
         manualCheckPending = false;
 
-        if (! checker.criticalNoticeDue())
+        // The notice is recorded as shown only when this editor can show it.
+        if (! (onUpdateAvailable && checker.criticalNoticeDue()))
         {
             if (! manual)
                 return;

@@ -102,6 +102,40 @@ namespace olvar::online
             const auto scheme = url.getScheme().toLowerCase();
             return scheme == "http" || scheme == "https";
         }
+
+        bool isRedirect (int status)
+        {
+            return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        }
+
+        // The address a Location header names, seen from the address that answered with it: an
+        // absolute address, one without a scheme (//host/path), a path from the host's root, or a
+        // path beside the current one.
+        juce::String resolveLocation (const juce::URL& from, const juce::String& location)
+        {
+            const auto colon = location.indexOfChar (':');
+            const auto schemePart = colon > 0 ? location.substring (0, colon) : juce::String();
+
+            if (schemePart.isNotEmpty() && juce::CharacterFunctions::isLetter (schemePart[0])
+                 && schemePart.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-."))
+                return location;
+
+            const auto current = from.toString (false);
+            const auto scheme = from.getScheme();
+
+            if (location.startsWith ("//"))
+                return scheme + ":" + location;
+
+            const auto hostStart = current.indexOf ("://") + 3;
+            const auto pathStart = current.indexOfChar (hostStart, '/');
+            const auto origin = pathStart < 0 ? current : current.substring (0, pathStart);
+
+            if (location.startsWithChar ('/'))
+                return origin + location;
+
+            const auto path = pathStart < 0 ? juce::String ("/") : current.substring (pathStart);
+            return origin + path.upToLastOccurrenceOf ("/", true, false) + location;
+        }
     }
 
     juce::String userAgent()
@@ -117,67 +151,104 @@ namespace olvar::online
 
     juce::String httpFetchWithLimits (const juce::URL& url, const juce::String& body, int timeoutMs, FetchLimits limits)
     {
-        if (! isWebAddress (url))
-            return {};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits.deadlineMs);
+        auto address = url;
+        auto postBody = body;
 
-        const bool isPost = body.isNotEmpty();
-        const auto target = isPost ? url.withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()))
-                                   : url;
-
-        auto headers = "User-Agent: " + userAgent();
-
-        if (isPost)
-            headers << "\r\nContent-Type: application/json";
-
-        juce::WebInputStream stream (target, isPost);
-        stream.withExtraHeaders (headers);
-        stream.withNumRedirectsToFollow (redirectsFollowed);
-
-        if (timeoutMs != 0)
-            stream.withConnectionTimeout (timeoutMs);
-
-        std::optional<FetchWatch> watch;
-
-        try
+        // Redirects are followed here, one hop at a time, so that every address the request goes
+        // to is checked: the web stream would follow a redirect to ftp:// as well.
+        for (int hop = 0; hop <= redirectsFollowed; ++hop)
         {
-            watch.emplace (stream, limits.deadlineMs);
-        }
-        catch (const std::system_error&)
-        {
-            return {}; // no thread for the deadline: a failure like any other, never an exception
-        }
-
-        if (! stream.connect (nullptr) || stream.isError() || watch->wasCancelled())
-            return {};
-
-        const auto status = stream.getStatusCode();
-
-        if (status != 0 && status != 200)
-            return {};
-
-        if (stream.getTotalLength() > limits.maxBytes)
-            return {};
-
-        juce::MemoryOutputStream reply;
-        char chunk[readChunkBytes];
-
-        for (;;)
-        {
-            const auto count = stream.read (chunk, (int) sizeof (chunk));
-
-            if (count <= 0)
-                break;
-
-            if ((juce::int64) reply.getDataSize() + count > limits.maxBytes)
+            if (! isWebAddress (address))
                 return {};
 
-            reply.write (chunk, (size_t) count);
+            const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+
+            if (remainingMs <= 0)
+                return {};
+
+            const bool isPost = postBody.isNotEmpty();
+            const auto target = isPost ? address.withPOSTData (juce::MemoryBlock (postBody.toRawUTF8(), postBody.getNumBytesAsUTF8()))
+                                       : address;
+
+            auto headers = "User-Agent: " + userAgent();
+
+            if (isPost)
+                headers << "\r\nContent-Type: application/json";
+
+            juce::WebInputStream stream (target, isPost);
+            stream.withExtraHeaders (headers);
+            stream.withNumRedirectsToFollow (0);
+
+            if (timeoutMs != 0)
+                stream.withConnectionTimeout (timeoutMs);
+
+            std::optional<FetchWatch> watch;
+
+            try
+            {
+                watch.emplace (stream, (int) remainingMs);
+            }
+            catch (const std::system_error&)
+            {
+                return {}; // no thread for the deadline: a failure like any other, never an exception
+            }
+
+            if (! stream.connect (nullptr) || stream.isError() || watch->wasCancelled())
+                return {};
+
+            const auto status = stream.getStatusCode();
+
+            if (isRedirect (status))
+            {
+                const auto location = stream.getResponseHeaders()["Location"].trim();
+
+                if (location.isEmpty())
+                    return {};
+
+                const auto next = resolveLocation (address, location);
+
+                if (next.length() > maxAddressLength)
+                    return {};
+
+                address = juce::URL (next);
+
+                // Only a 307 or 308 repeats a POST; the others continue with a GET.
+                if (status != 307 && status != 308)
+                    postBody.clear();
+
+                continue;
+            }
+
+            if (status != 0 && status != 200)
+                return {};
+
+            if (stream.getTotalLength() > limits.maxBytes)
+                return {};
+
+            juce::MemoryOutputStream reply;
+            char chunk[readChunkBytes];
+
+            for (;;)
+            {
+                const auto count = stream.read (chunk, (int) sizeof (chunk));
+
+                if (count <= 0)
+                    break;
+
+                if ((juce::int64) reply.getDataSize() + count > limits.maxBytes)
+                    return {};
+
+                reply.write (chunk, (size_t) count);
+            }
+
+            // A cancelled or broken transfer ends the reads early: its text is not the reply.
+            if (watch->wasCancelled() || stream.isError())
+                return {};
+
+            return reply.toString();
         }
 
-        // A cancelled or broken transfer ends the reads early: its text is not the reply.
-        if (watch->wasCancelled() || stream.isError())
-            return {};
-
-        return reply.toString();
+        return {}; // more redirects than are followed
     }
 }

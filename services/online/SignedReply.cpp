@@ -1,5 +1,6 @@
 #include "services/online/SignedReply.h"
 #include "services/online/CanonicalJson.h"
+#include "services/OutsideJson.h"
 
 namespace olvar::online
 {
@@ -53,11 +54,16 @@ namespace olvar::online
         if (sig.isEmpty() || exponent.isZero() || modulus.isZero())
             return false;
 
+        // A signature is a number below the modulus. The arithmetic takes time that grows with
+        // the cube of its length, so a longer text is refused before any of it is done.
+        if (sig.length() > (modulus.getHighestBit() + 4) / 4)
+            return false;
+
         juce::BigInteger value;
         value.parseString (sig, 16);
 
         // The framework's key refuses (and asserts on) a value of zero.
-        if (value.isZero() || value.isNegative())
+        if (value.isZero() || value.isNegative() || value.compareAbsolute (modulus) >= 0)
             return false;
 
         if (! key.applyToValue (value))
@@ -68,7 +74,8 @@ namespace olvar::online
 
     juce::var parseSignedReply (const juce::String& text, const juce::RSAKey& key)
     {
-        const auto reply = juce::JSON::parse (text);
+        // Parsed before the signature is checked, so anyone on the way may have written it.
+        const auto reply = outside::readJson (text).value;
 
         if (reply.isObject() && verifySignedJson (reply, key))
             return reply;

@@ -15,10 +15,12 @@ namespace olvar::online
     juce::BigInteger sha256AsBigInteger (const juce::String& text);
 
     /** True exactly when the reply's "sig" opens, under the key, to the digest of its canonical
-        text. A missing or zero signature, or a key with a zero part, is rejected. */
+        text. A missing or zero signature, one with more hex digits than the modulus or not below
+        it, or a key with a zero part, is rejected before any key arithmetic. */
     bool verifySignedJson (const juce::var& reply, const juce::RSAKey& key);
 
-    /** The parsed reply when it is an object with a valid signature, otherwise void. */
+    /** The parsed reply (read by the bounded reader of outside JSON) when it is an object with a
+        valid signature, otherwise void. */
     juce::var parseSignedReply (const juce::String& text, const juce::RSAKey& key);
 
     /** Both parts of a key (exponent, modulus); zero when the key holds none. */

@@ -93,7 +93,16 @@ namespace olvar::online
         store.setValue (settings::keys::lastUpdateCheck, juce::String (now));
         store.saveIfNeeded();
 
-        const auto reply = fetch (juce::URL (updateUrl()), {}, fetchTimeoutMs);
+        // Refused before the framework parses it, as the fetch refuses a redirect to such an address.
+        const auto address = updateUrl();
+
+        if (address.length() > maxAddressLength)
+        {
+            state = updateState::failed;
+            return isUpdateAvailable();
+        }
+
+        const auto reply = fetch (juce::URL (address), {}, fetchTimeoutMs);
         const auto v = parseSignedReply (reply, publicKey);
 
         if (! v.isObject() || v["product"].toString() != tembra::product::name)

@@ -58,7 +58,9 @@ namespace olvar::online
         /** A forced check; false when a check was already running. Message thread. */
         bool checkNow();
 
-        /** One check on the job thread: true when an update is available afterwards. */
+        /** One check on the job thread: true when an update is available afterwards. A feed
+            address (settings key updateUrl) longer than maxAddressLength fails the check without
+            a request. */
         bool check (bool force);
 
         bool isUpdateAvailable() const;

@@ -1,12 +1,15 @@
 // Tembra.vst3's own editor in a host window on the X display: it opens at 960 x 560, draws its
-// panel, and the X server's pointer (xdotool) works it as a user would: a drag on the THRESHOLD A
-// knob, clicks on the advanced strip's cells and lamp keys and a drag on its BREATHE dial reach the
-// host as one gesture each, with value changes.
+// panel, and the X server's pointer and keyboard (xdotool) work it as a user would: a drag on the
+// THRESHOLD A knob, clicks on the advanced strip's cells and lamp keys and a drag on its BREATHE
+// dial reach the host as one gesture each, with value changes; a double-click on a knob, a typed
+// value and Return set the knob in the host; a right-click on the undo key opens the undo history
+// (and undoes nothing), and Escape closes it.
 #include "HostedPlugin.h"
 #include "support/HostedDesktop.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -61,6 +64,68 @@ namespace
 
         XDestroyImage (image);
         return (double) painted / (double) std::max (1, total);
+    }
+
+    /** Number of sampled pixels in area of the screen that differ between two grabs. */
+    class ScreenArea
+    {
+    public:
+        ScreenArea (Display* d, juce::Rectangle<int> a) : display (d), area (a), pixels (grab()) {}
+
+        /** Share of sampled pixels that differ from the first grab. */
+        double changedShare() const
+        {
+            const auto now = grab();
+            int changed = 0;
+
+            for (size_t i = 0; i < now.size(); ++i)
+                changed += now[i] != pixels[i] ? 1 : 0;
+
+            return (double) changed / (double) std::max<size_t> (1, now.size());
+        }
+
+    private:
+        std::vector<unsigned long> grab() const
+        {
+            std::vector<unsigned long> result;
+            XImage* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                       (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+
+            if (image == nullptr)
+                return result;
+
+            for (int y = 0; y < area.getHeight(); y += 3)
+                for (int x = 0; x < area.getWidth(); x += 3)
+                    result.push_back (XGetPixel (image, x, y) & 0xffffff);
+
+            XDestroyImage (image);
+            return result;
+        }
+
+        Display* display;
+        juce::Rectangle<int> area;
+        std::vector<unsigned long> pixels;
+    };
+
+    /** True when a window manager runs on the display (it announces itself on the root window). */
+    bool windowManagerRuns (Display* display)
+    {
+        const Atom check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+
+        if (check == None)
+            return false;
+
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW,
+                                               &type, &format, &count, &after, &data) == Success && count > 0;
+
+        if (data != nullptr)
+            XFree (data);
+
+        return found;
     }
 
     /** The plug-in loaded from its bundle, its editor shown in a host window at (60, 60) and
@@ -125,6 +190,20 @@ namespace
             auto* p = findParameter (*plugin, name);
             jassert (p != nullptr);
             return *p;
+        }
+
+        /** Runs xdotool with arguments and waits until it has finished, keeping the event loop going. */
+        void xdotool (const juce::String& arguments)
+        {
+            tembra::test::Xdotool run (arguments);
+            ASSERT_TRUE (pumpUntil ([&] { return run.finished(); }, 30000)) << arguments;
+            EXPECT_EQ (run.result(), 0) << arguments;
+        }
+
+        /** Lets the plug-in's editor handle what the X server delivered meanwhile. */
+        void settle (int milliseconds = 400)
+        {
+            pumpUntil ([] { return false; }, milliseconds);
         }
 
         /** Presses at (x, y) of the editor, moves dy pixels up in steps (none: a click) and releases,
@@ -196,4 +275,68 @@ TEST_F (Vst3EditorDesktop, PointerClicksAndDragsOnTheStripReachTheHost)
     pointer (breathe, 906, 483 + 24, 20);
     EXPECT_TRUE (oneGestureOn (breathe)) << host.events.joinIntoString (", ");
     EXPECT_NEAR (breathe.getValue(), 0.16f, 0.001f);
+}
+
+namespace
+{
+    /** The hosted editor under no window manager: there the keyboard stays with the field that a
+        click opened, while a window manager that takes the focus on click (openbox does) gives it
+        to the host's top-level window. ctest runs these on a display of their own. */
+    class Vst3EditorTyping : public Vst3EditorDesktop
+    {
+    protected:
+        void SetUp() override
+        {
+            if (auto* probe = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr)
+            {
+                const bool managed = windowManagerRuns (probe);
+                XCloseDisplay (probe);
+
+                if (managed)
+                    GTEST_SKIP() << "needs a display without a window manager (ctest gives it one of its own)";
+            }
+
+            Vst3EditorDesktop::SetUp();
+        }
+    };
+}
+
+TEST_F (Vst3EditorTyping, ADoubleClickTypingAndReturnSetAKnobAndTheUndoKeysRightClickOpensTheHistory)
+{
+    auto& threshold = parameter ("Threshold A");
+    EXPECT_NEAR (threshold.getValue(), 0.5f, 1.0e-4f);   // −10 dB
+
+    // Double-click THRESHOLD A: the value field opens with the value selected; type over it.
+    const auto knob = editor->localPointToGlobal (juce::Point<int> (juce::roundToInt ((258.5 - 132.0) * 960.0 / 1214.0),
+                                                                    40 + juce::roundToInt (87.0 * 960.0 / 1214.0)));
+    host.events.clear();
+    xdotool (tembra::test::Xdotool::moveTo (knob.x, knob.y) + " sleep 0.2 click --repeat 2 --delay 120 1");
+    settle();
+    xdotool ("type --delay 80 -- -12");
+    settle (200);
+    EXPECT_NEAR (threshold.getValue(), 0.5f, 1.0e-4f);   // nothing before Return
+
+    xdotool ("key Return");
+    pumpUntil ([&] { return std::abs (threshold.getValue() - 0.45f) < 1.0e-3f; }, 3000);
+    EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f) << host.events.joinIntoString (", ");   // −12 dB
+    EXPECT_EQ (threshold.getText (threshold.getValue(), 32).retainCharacters ("0123456789.-"), "-12.0");
+
+    int open = 0;
+    for (const auto& e : host.events)
+        open += e.startsWith ("begin") ? 1 : e.startsWith ("end") ? -1 : 0;
+    EXPECT_EQ (open, 0) << host.events.joinIntoString (", ");
+
+    // A right-click on the undo key (602, 20) opens the history under it and undoes nothing.
+    const auto undoKey = editor->localPointToGlobal (juce::Point<int> (602, 20));
+    const ScreenArea underTheKey (display, { undoKey.x - 10, undoKey.y + 25, 240, 60 });
+    xdotool (tembra::test::Xdotool::moveTo (undoKey.x, undoKey.y) + " sleep 0.2 click 3");
+    settle();
+    EXPECT_GT (underTheKey.changedShare(), 0.5);
+    EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f);
+
+    // Escape closes it again.
+    xdotool ("key Escape");
+    settle();
+    EXPECT_LT (underTheKey.changedShare(), 0.05);
+    EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f);
 }

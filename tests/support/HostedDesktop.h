@@ -1,7 +1,8 @@
 #pragma once
 
 // Pieces shared by the tests that open the built plug-ins' editors in a host window on an X
-// display: settings that keep the editor offline, and a real pointer drag through xdotool.
+// display: settings that keep the editor offline, and the X server's own pointer and keyboard
+// driven through xdotool.
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -21,24 +22,14 @@ namespace tembra::test
                               "  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n</PROPERTIES>\n");
     }
 
-    /** A drag by the X server's own pointer (xdotool): a press at (x, y) of the screen, a move up by
-        dy pixels in steps (none for a dy of 0: a click), and a release, run on a thread of its own
-        while the caller keeps its event loop going. */
-    class PointerDrag
+    /** One xdotool command line (its arguments after "xdotool"), run on a thread of its own while
+        the caller keeps its event loop going. */
+    class Xdotool
     {
     public:
-        PointerDrag (int x, int y, int dy, int steps = 6)
+        explicit Xdotool (const juce::String& arguments)
         {
-            // "mousemove --sync" waits for a movement, and for a long time when the pointer is there
-            // already: the first move goes beside the point, so that the synchronised one moves.
-            juce::String command;
-            command << "xdotool mousemove " << (x + 1) << " " << y << " mousemove --sync " << x << " " << y
-                    << " sleep 0.2 mousedown 1 sleep 0.2";
-
-            for (int i = 1; dy != 0 && i <= steps; ++i)
-                command << " mousemove --sync " << x << " " << (y - dy * i / steps) << " sleep 0.05";
-
-            command << " sleep 0.2 mouseup 1";
+            const auto command = "xdotool " + arguments;
 
             worker = std::thread ([this, command]
             {
@@ -47,7 +38,7 @@ namespace tembra::test
             });
         }
 
-        ~PointerDrag()
+        ~Xdotool()
         {
             if (worker.joinable())
                 worker.join();
@@ -58,9 +49,46 @@ namespace tembra::test
 
         static bool available() { return std::system ("command -v xdotool >/dev/null 2>&1") == 0; }
 
+        /** Arguments that put the pointer on (x, y) of the screen. "mousemove --sync" waits for a
+            movement, and for a long time when the pointer is there already: the first move goes
+            beside the point, so that the synchronised one moves. */
+        static juce::String moveTo (int x, int y)
+        {
+            juce::String arguments;
+            arguments << "mousemove " << (x + 1) << " " << y << " mousemove --sync " << x << " " << y;
+            return arguments;
+        }
+
     private:
         std::atomic<bool> done { false };
         std::atomic<int> exitCode { -1 };
         std::thread worker;
+    };
+
+    /** A drag by the X server's own pointer (xdotool): a press at (x, y) of the screen, a move up by
+        dy pixels in steps (none for a dy of 0: a click), and a release, run on a thread of its own
+        while the caller keeps its event loop going. */
+    class PointerDrag
+    {
+    public:
+        PointerDrag (int x, int y, int dy, int steps = 6) : run (arguments (x, y, dy, steps)) {}
+
+        bool finished() const noexcept { return run.finished(); }
+        int result() const noexcept { return run.result(); }
+
+        static bool available() { return Xdotool::available(); }
+
+    private:
+        Xdotool run;
+
+        static juce::String arguments (int x, int y, int dy, int steps)
+        {
+            juce::String command = Xdotool::moveTo (x, y) + " sleep 0.2 mousedown 1 sleep 0.2";
+
+            for (int i = 1; dy != 0 && i <= steps; ++i)
+                command << " mousemove --sync " << x << " " << (y - dy * i / steps) << " sleep 0.05";
+
+            return command + " sleep 0.2 mouseup 1";
+        }
     };
 }

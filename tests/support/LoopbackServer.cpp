@@ -12,14 +12,28 @@ namespace tembra::test
 
         juce::String runSigner (const juce::StringArray& args)
         {
-            juce::ChildProcess child;
-
-            if (! child.start (args, juce::ChildProcess::wantStdOut))
-                return {};
-
-            const auto output = child.readAllProcessOutput();
-            return child.getExitCode() == 0 ? output : juce::String();
+            int exitCode = -1;
+            const auto output = runFeedSigner (args, &exitCode);
+            return exitCode == 0 ? output : juce::String();
         }
+    }
+
+    juce::String runFeedSigner (const juce::StringArray& arguments, int* exitCode)
+    {
+        juce::ChildProcess child;
+        juce::StringArray command { signer.getFullPathName() };
+        command.addArray (arguments);
+
+        if (! child.start (command, juce::ChildProcess::wantStdOut))
+            return {};
+
+        const auto output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (-1);
+
+        if (exitCode != nullptr)
+            *exitCode = (int) child.getExitCode();
+
+        return output;
     }
 
     LoopbackServer::LoopbackServer()
@@ -75,11 +89,11 @@ namespace tembra::test
     {
         const juce::TemporaryFile input (".json");
         input.getFile().replaceWithText (json);
-        return runSigner ({ signer.getFullPathName(), testKey.getFullPathName(), input.getFile().getFullPathName() }).trimEnd();
+        return runSigner ({ testKey.getFullPathName(), input.getFile().getFullPathName() }).trimEnd();
     }
 
     juce::RSAKey testPublicKey()
     {
-        return juce::RSAKey (runSigner ({ signer.getFullPathName(), "--public-key", testKey.getFullPathName() }).trim());
+        return juce::RSAKey (runSigner ({ "--public-key", testKey.getFullPathName() }).trim());
     }
 }

@@ -30,6 +30,10 @@ namespace tembra::test
         int port = 0;
     };
 
+    /** Runs the feed signer with the arguments: what it wrote to standard output (standard error
+        is not captured), and its exit code. */
+    juce::String runFeedSigner (const juce::StringArray& arguments, int* exitCode = nullptr);
+
     /** Runs the feed signer: the signed feed for the JSON text, signed with the test key. */
     juce::String signFeed (const juce::String& json);
 

@@ -5,15 +5,21 @@ Prints its port on the first line of standard output, then serves until killed:
   /files/NAME         the file NAME of the --root folder (200)
   /status/CODE        status CODE with a short body
   /redirect/N/PATH    N redirects (302), then PATH
+  /redirect-to/SCHEME one redirect (302) to SCHEME://127.0.0.1:PORT/files/feed.json, where PORT is
+                      this server's for http and a fake FTP server's for any other scheme
+  /redirect-relative  one redirect (302) to the relative address "files/r.json" (a path beside it)
+  /redirect-long/N    one redirect (302) to /files/r.json with a query of N parameters "a=b&"
   /silence            accepts the request and never answers
   /trickle            200, then 40 bytes every 100 ms, without end
   /big/N              N bytes of body; /big/N?nolength sends no Content-Length
   /echo               the request's method, User-Agent, Content-Type and body as JSON
-Every request is appended to the --log file as "METHOD PATH" when it arrives.
+Every request is appended to the --log file as "METHOD PATH" when it arrives; every connection
+to the fake FTP server as "FTP CONNECT" (it greets and then closes).
 """
 import argparse
 import json
 import os
+import socket
 import sys
 import threading
 import time
@@ -67,6 +73,22 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_header("Location", "/redirect/%d%s" % (count - 1, rest) if count > 1 else rest)
                 self.send_header("Content-Length", "0")
                 self.end_headers()
+            elif parts[0] == "redirect-to":
+                self.send_response(302)
+                port = self.server.server_address[1] if parts[1] == "http" else self.server.ftp_port
+                self.send_header("Location", "%s://127.0.0.1:%d/files/feed.json" % (parts[1], port))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif parts[0] == "redirect-relative":
+                self.send_response(302)
+                self.send_header("Location", "files/r.json")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif parts[0] == "redirect-long":
+                self.send_response(302)
+                self.send_header("Location", "/files/r.json?" + "a=b&" * int(parts[1]))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
             elif parts[0] == "silence":
                 stop.wait(120)
             elif parts[0] == "trickle":
@@ -94,6 +116,18 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(404, b"not found")
 
 
+def serve_fake_ftp(listener, access_log):
+    while True:
+        connection, _ = listener.accept()
+        with open(access_log, "a", encoding="utf-8") as log:
+            log.write("FTP CONNECT\n")
+        try:
+            connection.sendall(b"220 tembra test\r\n")
+        except OSError:
+            pass
+        connection.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -104,6 +138,11 @@ def main():
     server.daemon_threads = True
     server.root = args.root
     server.access_log = args.log
+    ftp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    ftp.bind(("127.0.0.1", 0))
+    ftp.listen(5)
+    server.ftp_port = ftp.getsockname()[1]
+    threading.Thread(target=serve_fake_ftp, args=(ftp, args.log), daemon=True).start()
     sys.stdout.write("%d\n" % server.server_address[1])
     sys.stdout.flush()
     server.serve_forever()

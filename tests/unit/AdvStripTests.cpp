@@ -212,7 +212,9 @@ TEST_F (StripTest, DoubleClicksResetAndTheWheelSteps)
         EXPECT_EQ (rig.get ("breathe"), w.end) << w.dx << " " << w.dy << " from " << w.start;
 
         if (w.start != w.end)
+        {
             EXPECT_EQ (events.events, (Events { "begin:breathe", "set:breathe", "end:breathe" }));
+        }
     }
 
     EXPECT_EQ (undoSteps(), 0);

@@ -1,5 +1,6 @@
 #include "services/online/EditorLink.h"
 #include "services/online/OnlineJobs.h"
+#include "services/SettingsStore.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFixtures.h"
 
@@ -168,6 +169,26 @@ TEST_F (EditorLinkTest, TwoEditorsBothHearEveryResultButOnlyOneShowsTheCriticalN
     EXPECT_EQ (first.events[0], "state");
     EXPECT_EQ (second.events[0], "state");
     EXPECT_EQ (first.events.contains ("available 1.2.0") + second.events.contains ("available 1.2.0"), 1);
+}
+
+TEST_F (EditorLinkTest, ACriticalNoticeIsRecordedOnlyWhenALinkCouldShowIt)
+{
+    // An editor whose notice callback is not set yet cannot show the notice: it stays due.
+    EditorLink blind (checker);
+    int states = 0;
+    blind.onUpdateState = [&] { ++states; };
+
+    serve ("1.2.0", true);
+    ASSERT_TRUE (checker.check (true));
+    checker.notifyListeners();
+    ASSERT_TRUE (tembra::test::pumpUntil ([&] { return states >= 1; }));
+    EXPECT_FALSE (olvar::settings::getSettings().getBoolValue ("criticalShown_1.2.0"));
+
+    RecordingLink editor (checker);
+    checker.notifyListeners();
+    ASSERT_TRUE (waitForEvents (editor, 2));
+    EXPECT_EQ (editor.events.joinIntoString ("|"), "state|available 1.2.0");
+    EXPECT_TRUE (olvar::settings::getSettings().getBoolValue ("criticalShown_1.2.0"));
 }
 
 TEST_F (EditorLinkTest, ALinkMadeAfterAnAnnouncementDoesNotReceiveIt)

@@ -46,6 +46,41 @@ TEST_F (HttpFetch, FollowsFiveRedirectsButNotSix)
     EXPECT_EQ (get ("/redirect/6/files/r.json"), "");
 }
 
+TEST_F (HttpFetch, EveryHopMustBeAWebAddress)
+{
+    server->root().getChildFile ("feed.json").replaceWithText ("{\"product\": \"Tembra\"}");
+    server->root().getChildFile ("r.json").replaceWithText ("beside");
+
+    for (const auto* scheme : { "ftp", "file", "gopher", "dict" })
+    {
+        const auto before = server->requests().size();
+        EXPECT_EQ (get (juce::String ("/redirect-to/") + scheme), "") << scheme;
+
+        // The redirect was answered, and nothing connected to where it pointed.
+        const auto requests = server->requests();
+        EXPECT_EQ (requests.size() - before, 1) << scheme;
+        EXPECT_FALSE (requests.contains ("FTP CONNECT")) << scheme;
+    }
+
+    EXPECT_EQ (get ("/redirect-to/http"), "{\"product\": \"Tembra\"}");
+    EXPECT_EQ (get ("/redirect-relative"), "beside");
+}
+
+TEST_F (HttpFetch, AnOverLongRedirectAddressIsNotFollowed)
+{
+    // The framework takes seconds to parse an address with a long query, time in which the fetch
+    // can be neither cancelled nor held to its deadline, and a server may name one in each of five
+    // Location headers: such an address is refused before it is parsed, like an over-long feed
+    // address. One of a few KiB is followed.
+    server->root().getChildFile ("r.json").replaceWithText ("redirected");
+
+    const auto before = server->requests().size();
+    EXPECT_EQ (get ("/redirect-long/15000"), "");
+    EXPECT_EQ (server->requests().size() - before, 1);
+
+    EXPECT_EQ (get ("/redirect-long/900"), "redirected");
+}
+
 TEST_F (HttpFetch, PostCarriesTheBodyAndAJsonContentTypeGetOnlyTheUserAgent)
 {
     EXPECT_EQ (userAgent(), "Tembra/1.1.1 (Linux)");

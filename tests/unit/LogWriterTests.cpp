@@ -80,3 +80,23 @@ TEST_F (LogWriter, KeepsTwoOlderGenerations)
     EXPECT_EQ (olvar::rotatedLogName (1), "tembra.1.log");
     EXPECT_EQ (olvar::rotatedLogName (2), "tembra.2.log");
 }
+
+TEST_F (LogWriter, RotatesOnlyWhatExists)
+{
+    olvar::logFolder().createDirectory();
+    ASSERT_TRUE (logFile ("tembra.1.log").replaceWithText ("first generation"));
+    ASSERT_TRUE (logFile ("tembra.2.log").replaceWithText ("second generation"));
+
+    // No current file, and a line longer than the limit: nothing to rotate, nothing is lost.
+    olvar::logLine (juce::String::repeatedString ("x", (int) olvar::log::sizeLimit));
+    EXPECT_EQ (logFile ("tembra.1.log").loadFileAsString(), "first generation");
+    EXPECT_EQ (logFile ("tembra.2.log").loadFileAsString(), "second generation");
+    EXPECT_GT (logFile ("tembra.log").getSize(), olvar::log::sizeLimit);
+
+    // No first generation: the current file becomes it, and the second stays.
+    logFile ("tembra.1.log").deleteFile();
+    olvar::logLine ("next");
+    EXPECT_GT (logFile ("tembra.1.log").getSize(), olvar::log::sizeLimit);
+    EXPECT_EQ (logFile ("tembra.2.log").loadFileAsString(), "second generation");
+    EXPECT_TRUE (logFile ("tembra.log").loadFileAsString().endsWith (" next\n"));
+}

@@ -105,17 +105,27 @@ TEST (Looks, ItemTextIsUpperCase)
 
 TEST (Looks, TickedHighlightedAndDisabledItems)
 {
+    // Items span the whole menu window, whose outer two pixel columns are the panel's dark edge and
+    // inner highlight: the fills and the amber bar start inside them and end before them.
     auto ticked = makeItem ("Tooltips");
     ticked.isTicked = true;
     const auto tickedImage = paintItem (ticked, false);
-    EXPECT_EQ (tickedImage.getPixelAt (0, 10), olvar::accentAmber.colour());
-    EXPECT_EQ (tickedImage.getPixelAt (1, 10), olvar::accentAmber.colour());
-    EXPECT_EQ (tickedImage.getPixelAt (2, 10).getAlpha(), 0x38); // the dark fill beside the bar
+    EXPECT_EQ (tickedImage.getPixelAt (0, 10).getAlpha(), 0);
+    EXPECT_EQ (tickedImage.getPixelAt (1, 10).getAlpha(), 0);
+    EXPECT_EQ (tickedImage.getPixelAt (2, 10), olvar::accentAmber.colour());
+    EXPECT_EQ (tickedImage.getPixelAt (3, 10), olvar::accentAmber.colour());
+    EXPECT_EQ (tickedImage.getPixelAt (4, 10).getAlpha(), 0x38); // the dark fill beside the bar
+    EXPECT_EQ (tickedImage.getPixelAt (itemWidth - 3, 10).getAlpha(), 0x38);
+    EXPECT_EQ (tickedImage.getPixelAt (itemWidth - 2, 10).getAlpha(), 0);
+    EXPECT_EQ (tickedImage.getPixelAt (itemWidth - 1, 10).getAlpha(), 0);
 
     const auto plain = paintItem (makeItem ("Tooltips"), false);
     const auto highlighted = paintItem (makeItem ("Tooltips"), true);
     EXPECT_EQ (plain.getPixelAt (200, 2).getAlpha(), 0);
     EXPECT_EQ (highlighted.getPixelAt (200, 2).getAlpha(), 0x0d);
+    EXPECT_EQ (highlighted.getPixelAt (2, 2).getAlpha(), 0x0d);
+    EXPECT_EQ (highlighted.getPixelAt (1, 2).getAlpha(), 0);
+    EXPECT_EQ (highlighted.getPixelAt (itemWidth - 2, 2).getAlpha(), 0);
 
     // A disabled item gets no highlight, and its label is dimmer than an enabled one.
     auto disabled = makeItem ("Tooltips");

@@ -9,6 +9,17 @@
 
 namespace
 {
+    /** The leftmost column from firstColumn on, in rows [top, bottom), in which text stands out from the panel: a pixel
+        clearly brighter than the same row's pixel at the middle of the item band's empty right part (emptyColumn). */
+    int firstInkColumn (const juce::Image& image, int top, int bottom, int firstColumn, int emptyColumn)
+    {
+        for (int x = firstColumn; x < image.getWidth() / 2; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > image.getPixelAt (emptyColumn, y).getBrightness() + 0.2f)
+                    return x;
+        return -1;
+    }
+
     juce::Component* findMenuWindow (juce::Component& parent)
     {
         for (auto* child : parent.getChildren())
@@ -61,10 +72,45 @@ TEST (MenuLook, RealMenuLayoutAndSnapshots)
     const bool seeThrough = juce::Desktop::canUseSemiTransparentWindows();
     EXPECT_EQ (window->isOpaque(), ! seeThrough);
 
+    // Rows from the top: border 10, header 31, three items, separator 9, header 31, three items
+    // (the third, ticked, at 186), separator 9, one item.
+    const struct { const char* what; int top, bottom; } bands[] = {
+        { "PRESETS header", 10, 41 }, { "SAVE PRESET AS FILE item", 41, 62 }, { "VIEW header", 113, 144 },
+        { "WINDOW SIZE item", 144, 165 }, { "CHECK FOR UPDATES item", 186, 207 }, { "ABOUT TEMBRA item", 216, 237 },
+    };
+
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 6 && std::abs (a.getGreen() - b.getGreen()) <= 6
+            && std::abs (a.getBlue() - b.getBlue()) <= 6 && std::abs (a.getAlpha() - b.getAlpha()) <= 6;
+    };
+
     for (const float scale : { 1.0f, 2.0f })
     {
         const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, scale);
         tembra::test::writeSnapshot (image, "menu_scale" + juce::String ((int) scale));
+        const auto px = [scale] (int v) { return juce::roundToInt ((float) v * scale); };
+
+        // Section headers start where the item labels start (the letters' own side bearings differ
+        // by a pixel at most); the search starts right of a ticked row's amber bar.
+        const int emptyColumn = image.getWidth() - px (40);
+        const int labelColumn = firstInkColumn (image, px (bands[1].top), px (bands[1].bottom), px (5), emptyColumn);
+        ASSERT_GT (labelColumn, 0);
+
+        for (const auto& band : bands)
+            EXPECT_NEAR (firstInkColumn (image, px (band.top), px (band.bottom), px (5), emptyColumn), labelColumn, 1.5 * scale)
+                << band.what;
+
+        // The ticked row's amber bar and dark fill leave the panel's dark edge and inner highlight
+        // (the outer two pixels) as they are in the unticked row above it.
+        const int tickedRow = px (196), plainRow = px (176);
+        const int right = image.getWidth() - 1;
+        for (int i = 0; i < px (2); ++i)
+        {
+            EXPECT_TRUE (near (image.getPixelAt (i, tickedRow), image.getPixelAt (i, plainRow))) << "column " << i;
+            EXPECT_TRUE (near (image.getPixelAt (right - i, tickedRow), image.getPixelAt (right - i, plainRow))) << "column " << right - i;
+        }
+        EXPECT_EQ (image.getPixelAt (px (2), tickedRow), olvar::accentAmber.colour());
 
         // The rounded corners stay see-through, or dark where windows are opaque; the outer edge is
         // the dark rim.

@@ -152,6 +152,52 @@ TEST_F (PresetBrowserDesktop, DeleteDialogSaysWhatHappens)
     EXPECT_FALSE (browser->button (PresetBrowser::deleteButton).isEnabled());
 }
 
+TEST_F (PresetBrowserDesktop, ReturnAndSpaceInTheDeleteDialogCancel)
+{
+    browser->setSelectedKey ("U:Mine");
+
+    // The dialog opened by the DELETE button, once its window has the keyboard.
+    const auto openDelete = [&] () -> juce::AlertWindow*
+    {
+        browser->button (PresetBrowser::deleteButton).triggerClick();
+        auto* alert = waitForModal<juce::AlertWindow>();
+
+        if (alert != nullptr)
+            tembra::test::pumpUntil ([&] { return alert->isParentOf (juce::Component::getCurrentlyFocusedComponent()); }, 5000);
+
+        return alert;
+    };
+
+    // A key as the window system hands it over: to the focused component, then up its parents.
+    const auto press = [] (juce::AlertWindow& alert, int keyCode)
+    {
+        alert.getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+        pump();
+    };
+
+    for (const int key : { (int) juce::KeyPress::returnKey, (int) juce::KeyPress::spaceKey })
+    {
+        auto* alert = openDelete();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), buttonOf (*alert, "Cancel"));
+
+        press (*alert, key);
+        tembra::test::pumpUntil ([] { return modalCount() == 0; }, 5000);
+        EXPECT_EQ (modalCount(), 0) << key;
+        EXPECT_TRUE (host.take().empty()) << key;
+        EXPECT_EQ (browser->getRows().size(), 7u) << key;
+    }
+
+    // Tab moves to Delete, and Return there deletes.
+    auto* alert = openDelete();
+    ASSERT_NE (alert, nullptr);
+    press (*alert, juce::KeyPress::tabKey);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), buttonOf (*alert, "Delete"));
+    press (*alert, juce::KeyPress::returnKey);
+    tembra::test::pumpUntil ([] { return modalCount() == 0; }, 5000);
+    EXPECT_EQ (host.take(), Log { "remove U:Mine" });
+}
+
 TEST_F (PresetBrowserDesktop, RenameStoresTheTrimmedName)
 {
     browser->setSelectedKey ("U:Mine");

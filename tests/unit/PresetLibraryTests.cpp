@@ -2,6 +2,9 @@
 #include "presets/AtomicTextFile.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetSummary.h"
+#include "services/FileBackups.h"
+#include "services/OutsideJson.h"
+#include "support/HostileInput.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -259,7 +262,7 @@ TEST_F (PresetLibraryTest, ReadingSkipsBadElementsAndMapsCategories)
     EXPECT_EQ (first.category, "Drums");
     EXPECT_EQ (first.description, "x");
     EXPECT_EQ (first.author, "me");
-    EXPECT_EQ (first.tags, (juce::StringArray { "t1", "", "5" }));
+    EXPECT_EQ (first.tags, (juce::StringArray { "t1", "" }));   // a tag that is no text counts as missing
     EXPECT_EQ (first.values.size(), 3);
     EXPECT_EQ (first.values.getName (1).toString(), "zzz");
 
@@ -328,6 +331,43 @@ TEST_F (PresetLibraryTest, SaveNameRules)
 
     PresetLibrary reread;
     EXPECT_EQ (userNames (reread), (juce::StringArray { "Two", "Three" }));
+}
+
+TEST_F (PresetLibraryTest, TypedNamesAreStoredWithoutControlCharacters)
+{
+    // Names end up in one-line places: the browser's rows, the settings' lists, the undo labels
+    // (whose tab separates the time).
+    const struct { const char* typed; const char* stored; } cases[] = {
+        { "Drum\tBus", "DrumBus" },
+        { "Line\r\nbreak", "Linebreak" },
+        { "\x1b[31mRed", "[31mRed" },
+        { "Caf\xc3\xa9\xc2\x85 Bus", "Caf\xc3\xa9 Bus" },      // C1 next line (U+0085) goes, the accent stays
+        { " \t Pad \x7f\n", "Pad" },
+        { "Tight \xe2\x86\x92 Open", "Tight \xe2\x86\x92 Open" },   // printable non-ASCII text stays
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (cleanUserName (juce::String::fromUTF8 (c.typed)), juce::String::fromUTF8 (c.stored)) << c.typed;
+
+    PresetLibrary library;
+    juce::String error;
+    auto typed = userPreset (juce::String::fromUTF8 ("Night\tDrive\n"));
+    typed.author = "Ana\r\nK";
+    ASSERT_TRUE (library.saveUserPreset (typed, -1, error));
+    EXPECT_EQ (library.presets.getReference (43).name, "NightDrive");
+    EXPECT_EQ (library.presets.getReference (43).author, "AnaK");
+
+    // Control characters alone make no name; around a factory name they do not hide it.
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("\t\r\n"), -1, error));
+    EXPECT_EQ (error, "Type a name.");
+    EXPECT_FALSE (library.saveUserPreset (userPreset ("\tInit\n"), -1, error));
+    EXPECT_EQ (error, "A factory preset already has this name.");
+
+    EXPECT_EQ (library.renameUserPreset (43, "Day\tDrive"), "DayDrive");
+    EXPECT_EQ (library.renameUserPreset (43, "\x01\x02"), "");
+
+    PresetLibrary reread;
+    EXPECT_EQ (userNames (reread), (juce::StringArray { "DayDrive" }));
 }
 
 TEST_F (PresetLibraryTest, RenameAndDeleteRules)
@@ -534,7 +574,7 @@ TEST_F (PresetLibraryTest, AnUnreadableFileIsKeptAsBackupBeforeTheFirstOverwrite
     juce::String error;
     ASSERT_TRUE (library.saveUserPreset (userPreset ("Fresh"), -1, error));
 
-    const auto backup = presetsFile().getSiblingFile ("user_presets.json.bak");
+    const auto backup = presetsFile().getSiblingFile ("user_presets.json.1.bak");
     EXPECT_EQ (backup.loadFileAsString(), "[{\"n\": \"Precious\", \"v\": {\"mix\": 0.5}}, TRUNCATED");
     EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "Fresh" }));
 
@@ -604,4 +644,333 @@ TEST_F (PresetLibraryTest, Summaries)
     EXPECT_EQ (presetSummary (library, 44), "2:1" + dot + "3 ms" + dot + "AUTO" + dot + minus + "16 dB");
     EXPECT_EQ (presetSummary (library, 45), "2:1" + dot + "3 ms" + dot + "AUTO" + dot + "4 dB");
     EXPECT_EQ (presetSummary (library, 500), presetSummary (library, 0));
+}
+
+//==============================================================================
+namespace
+{
+    // The user presets in the file as "name(author)", in file order.
+    juce::String fileContent()
+    {
+        juce::StringArray entries;
+        const auto content = olvar::outside::readJsonFile (presetsFile(), { 64 << 20, 64 });
+
+        if (const auto* elements = content.value.getArray())
+            for (const auto& element : *elements)
+                entries.add (element["n"].toString() + "(" + element["a"].toString() + ")");
+
+        return entries.joinIntoString (" ");
+    }
+
+    juce::String presetFileText (int count)
+    {
+        juce::StringArray elements;
+
+        for (int i = 0; i < count; ++i)
+            elements.add ("{\"n\": \"Preset number " + juce::String (i) + "\", \"cat\": \"Drums\", \"v\": {\"threshold\": 0.419999986886978, "
+                          "\"ratio\": 2.0, \"attack\": 3.0, \"release\": 1.0, \"makeup\": 0.360000014305115, \"mix\": 1.0, \"scfreq\": 0.5, "
+                          "\"output\": 0.5, \"c\": 1}, \"d\": \"A preset of the size users make, with a line of description.\", "
+                          "\"tags\": [\"glue\", \"drums\"], \"a\": \"Someone\"}");
+
+        return "[" + elements.joinIntoString (", ") + "]";
+    }
+}
+
+TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed)
+{
+    // Each step: who ('A' or 'B'), what, the preset's name, and for a rename the new name (a
+    // leading '!' expects the rename to be refused). A save overwrites a preset of that name in
+    // that instance's list. The author of what an instance saves is its letter.
+    struct Step { char who; const char* op; const char* name; const char* other; };
+    struct Case { const char* name; const char* initial; std::vector<Step> steps; const char* expected; };
+
+    const Case cases[] = {
+        { "a name deleted here and saved again elsewhere survives", "",
+          { { 'A', "save", "N", "" }, { 'A', "delete", "N", "" }, { 'B', "save", "N", "" }, { 'A', "save", "Other", "" } },
+          "Other(A) N(B)" },
+        { "a rename elsewhere is not undone", "X",
+          { { 'B', "rename", "X", "Y" }, { 'A', "save", "Z", "" } },
+          "Z(A) Y(file)" },
+        { "new presets of both are kept", "",
+          { { 'A', "save", "P", "" }, { 'B', "save", "Q", "" } },
+          "Q(B) P(A)" },
+        { "both save one new name: the later save wins", "",
+          { { 'A', "save", "N", "" }, { 'B', "save", "N", "" } },
+          "N(B)" },
+        { "a delete leaves a preset changed elsewhere", "X",
+          { { 'B', "save", "X", "" }, { 'A', "delete", "X", "" } },
+          "X(B)" },
+        { "a change elsewhere stays when this instance writes another", "X Y",
+          { { 'B', "save", "X", "" }, { 'A', "save", "Z", "" } },
+          "X(B) Y(file) Z(A)" },
+        { "a rename onto a name saved elsewhere is refused", "X",
+          { { 'B', "save", "Y", "" }, { 'A', "rename", "X", "!Y" } },
+          "X(file) Y(B)" },
+        { "a preset changed here after a delete elsewhere is kept", "X",
+          { { 'B', "delete", "X", "" }, { 'A', "save", "X", "" } },
+          "X(A)" },
+        { "deleted by both", "X Y",
+          { { 'A', "delete", "X", "" }, { 'B', "delete", "X", "" } },
+          "Y(file)" },
+        { "renamed here, changed elsewhere: both versions stay", "X",
+          { { 'B', "save", "X", "" }, { 'A', "rename", "X", "Z" } },
+          "Z(file) X(B)" },
+        { "renamed by both: both names stay", "X",
+          { { 'A', "rename", "X", "Y" }, { 'B', "rename", "X", "Z" } },
+          "Z(file) Y(file)" },
+        { "deleted elsewhere, untouched here: stays deleted", "X Y",
+          { { 'B', "delete", "X", "" }, { 'A', "save", "Z", "" } },
+          "Y(file) Z(A)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        presetsFile().getParentDirectory().deleteRecursively();
+
+        if (*c.initial != 0)
+        {
+            juce::StringArray elements;
+
+            for (const auto& name : juce::StringArray::fromTokens (c.initial, " ", ""))
+                elements.add ("{\"n\": \"" + name + "\", \"cat\": \"Drums\", \"v\": {\"mix\": 0.5}, \"d\": \"\", \"tags\": [], \"a\": \"file\"}");
+
+            writePresetsFile ("[" + elements.joinIntoString (", ") + "]");
+        }
+
+        PresetLibrary a, b;
+
+        for (const auto& step : c.steps)
+        {
+            auto& library = step.who == 'A' ? a : b;
+            const int index = library.indexOf (step.name, true);
+            const juce::String op (step.op);
+
+            if (op == "save")
+            {
+                auto preset = userPreset (step.name, { { "mix", step.who == 'A' ? 0.25 : 0.75 } });
+                preset.author = juce::String::charToString ((juce::juce_wchar) step.who);
+                juce::String error;
+                ASSERT_TRUE (library.saveUserPreset (preset, index, error)) << step.name;
+            }
+            else if (op == "delete")
+            {
+                ASSERT_TRUE (library.deleteUserPreset (index)) << step.name;
+            }
+            else
+            {
+                const juce::String target (step.other);
+                const bool refused = target.startsWithChar ('!');
+                EXPECT_EQ (library.renameUserPreset (index, target.trimCharactersAtStart ("!")).isEmpty(), refused) << step.name;
+            }
+        }
+
+        EXPECT_EQ (fileContent(), c.expected);
+    }
+}
+
+TEST_F (PresetLibraryTest, HostileFilesLeaveOnlyTheFactoryPresetsAndAreKeptAside)
+{
+    const juce::String texts[] = {
+        tembra::test::openBrackets (300000),
+        juce::String::repeatedString ("{\"n\": \"x\", \"v\": ", 100000),
+        "[" + juce::String::repeatedString ("{\"n\": \"x\", \"v\": {\"mix\": 1}}, ", 40000) + "]" + juce::String::repeatedString (" ", PresetLibrary::maxFileBytes),
+    };
+
+    for (const auto& text : texts)
+    {
+        writePresetsFile (text);
+        std::unique_ptr<PresetLibrary> library;
+        ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { library = std::make_unique<PresetLibrary>(); }));
+        EXPECT_EQ (library->presets.size(), 43);
+
+        juce::String error;
+        ASSERT_TRUE (library->saveUserPreset (userPreset ("Fresh"), -1, error));
+        const auto copies = olvar::numberedBackups (presetsFile());
+        ASSERT_FALSE (copies.isEmpty());
+        EXPECT_EQ (copies.getLast().getSize(), (juce::int64) text.getNumBytesAsUTF8());
+        EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "Fresh" }));
+    }
+}
+
+TEST_F (PresetLibraryTest, AFileOverTheSizeLimitIsNotReadAndALargeOneLoadsInTime)
+{
+    // 50,000 presets, some 17 MB: past the limit, refused before it is read.
+    const auto huge = presetFileText (50000);
+    ASSERT_GT ((juce::int64) huge.getNumBytesAsUTF8(), PresetLibrary::maxFileBytes);
+    writePresetsFile (huge);
+
+    std::unique_ptr<PresetLibrary> library;
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { library = std::make_unique<PresetLibrary>(); }));
+    EXPECT_EQ (library->presets.size(), 43);
+
+    juce::String error;
+    ASSERT_TRUE (library->saveUserPreset (userPreset ("After"), -1, error));
+    EXPECT_EQ (olvar::numberedBackups (presetsFile()).getLast().getSize(), (juce::int64) huge.getNumBytesAsUTF8());
+
+    // 20,000 presets, within the limit: read, and written back with one more, within the time
+    // limit of hostile input (a hang detector, not a speed measurement).
+    const auto large = presetFileText (20000);
+    ASSERT_LT ((juce::int64) large.getNumBytesAsUTF8(), PresetLibrary::maxFileBytes);
+    writePresetsFile (large);
+
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&]
+    {
+        PresetLibrary big;
+        ASSERT_EQ (big.presets.size(), 43 + 20000);
+        ASSERT_TRUE (big.saveUserPreset (userPreset ("One more"), -1, error));
+        ASSERT_EQ (big.presets.size(), 43 + 20001);
+    }, 10000));
+}
+
+TEST_F (PresetLibraryTest, ValuesThatAreNoFiniteNumbersAndMembersOfTheWrongTypeCountAsMissing)
+{
+    writePresetsFile (R"([{"n": "Odd", "cat": ["Drums"], "v": {"mix": "nan", "threshold": 1e999, "ratio": 2, "attack": true, "c": null, "output": -1e999},
+                           "d": {"object": 1}, "tags": "glue", "a": 5}])");
+    PresetLibrary library;
+    ASSERT_EQ (library.presets.size(), 44);
+
+    const auto& odd = library.presets.getReference (43);
+    EXPECT_EQ (odd.category, "User");
+    EXPECT_EQ (odd.description, "");
+    EXPECT_EQ (odd.author, "");
+    EXPECT_TRUE (odd.tags.isEmpty());
+    ASSERT_EQ (odd.values.size(), 1);
+    EXPECT_EQ ((double) odd.values["ratio"], 2.0);
+
+    // A save writes strict JSON: no null, no word of the framework's, nothing but numbers for values.
+    juce::String error;
+    auto wet = userPreset ("Wet", { { "mix", 1.0 }, { "threshold", std::nan ("") }, { "output", INFINITY } });
+    ASSERT_TRUE (library.saveUserPreset (wet, -1, error));
+
+    const auto written = presetsFile().loadFileAsString();
+    EXPECT_FALSE (written.contains ("null"));
+    EXPECT_FALSE (written.contains ("Object"));
+    EXPECT_FALSE (written.containsIgnoreCase ("nan"));
+    EXPECT_FALSE (written.containsIgnoreCase ("inf"));
+
+    PresetLibrary reread;
+    ASSERT_EQ (reread.presets.size(), 45);
+    EXPECT_EQ (reread.presets.getReference (44).values.size(), 1);
+    EXPECT_EQ ((double) reread.presets.getReference (44).values["mix"], 1.0);   // still wet
+
+    // The members it could not carry over were kept in a copy before the first write.
+    ASSERT_EQ (olvar::numberedBackups (presetsFile()).size(), 1);
+    EXPECT_TRUE (olvar::numberedBackups (presetsFile())[0].loadFileAsString().contains ("\"nan\""));
+}
+
+TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARead)
+{
+    // A typed name is stored without its control characters (the rest of it whole); descriptions and
+    // tags keep theirs through a write and a read.
+    const auto typed = utf8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f tab\t \xc2\xb7 \"quoted\" back\\slash");
+    const auto name = utf8 ("Bus  \xf0\x9f\x98\x80  tab \xc2\xb7 \"quoted\" back\\slash");
+    auto preset = userPreset (typed);
+    preset.description = utf8 ("line\nbreak \xf0\x9f\x8e\xb8 \x01 \x07");
+    preset.tags = { utf8 ("\xf0\x9f\x94\xa5"), utf8 ("\x02") };
+
+    PresetLibrary library;
+    juce::String error;
+    ASSERT_TRUE (library.saveUserPreset (preset, -1, error));
+
+    const auto written = presetsFile().loadFileAsString();
+    EXPECT_TRUE (written.contains ("\\u0007"));
+    EXPECT_FALSE (written.contains ("\\a"));
+    EXPECT_FALSE (written.containsIgnoreCase ("\\ud83d"));
+    EXPECT_TRUE (written.contains (utf8 ("\xf0\x9f\x98\x80")));
+
+    PresetLibrary reread;
+    ASSERT_EQ (reread.presets.size(), 44);
+    EXPECT_EQ (reread.presets.getReference (43).name, name);
+    EXPECT_EQ (reread.presets.getReference (43).description, preset.description);
+    EXPECT_EQ (reread.presets.getReference (43).tags, preset.tags);
+
+    // The next save finds the same name: no second preset under a garbled one.
+    ASSERT_TRUE (reread.saveUserPreset (userPreset ("Other"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { name, "Other" }));
+    EXPECT_TRUE (olvar::numberedBackups (presetsFile()).isEmpty());
+
+    // A name with control characters read from a file (the reader takes names as they stand) is
+    // written back unchanged when another preset is saved.
+    presetsFile().replaceWithText (R"([{"n": "Old\u0007\tname", "cat": "User", "v": {"mix": 0.5}, "d": "", "tags": [], "a": ""}])");
+    PresetLibrary old;
+    ASSERT_EQ (old.presets.size(), 44);
+    EXPECT_EQ (old.presets.getReference (43).name, utf8 ("Old\x07\tname"));
+    ASSERT_TRUE (old.saveUserPreset (userPreset ("Newer"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { utf8 ("Old\x07\tname"), "Newer" }));
+}
+
+TEST_F (PresetLibraryTest, BrokenUtf8SpoilsOnlyItsOwnCharacterAndTheFileIsCopiedBeforeAWrite)
+{
+    // A file in UTF-8 with half a character at the end of one name: only that character reads as
+    // U+FFFD, every other name reads as written (not as Windows-1252 text), and since a write
+    // cannot give the broken bytes back, it keeps a copy of the file first.
+    const char bytes[] = "[{\"n\": \"Drum Bus \xc2\xb7 Glue \xf0\x9f\x98\x80\", \"v\": {\"mix\": 0.5}}, "
+                         "{\"n\": \"Cut \xe2\x82\", \"v\": {\"mix\": 1}}]";
+    const juce::MemoryBlock original (bytes, sizeof (bytes) - 1);
+    presetsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (presetsFile().replaceWithData (original.getData(), original.getSize()));
+
+    const juce::StringArray names { utf8 ("Drum Bus \xc2\xb7 Glue \xf0\x9f\x98\x80"), utf8 ("Cut \xef\xbf\xbd") };
+    PresetLibrary library;
+    EXPECT_EQ (userNames (library), names);
+
+    juce::String error;
+    ASSERT_TRUE (library.saveUserPreset (userPreset ("Next"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { names[0], names[1], "Next" }));
+
+    const auto copies = olvar::numberedBackups (presetsFile());
+    ASSERT_EQ (copies.size(), 1);
+    juce::MemoryBlock kept;
+    copies[0].loadFileAsData (kept);
+    EXPECT_EQ (kept, original);
+}
+
+TEST_F (PresetLibraryTest, EveryWriteThatWouldDropSomethingKeepsANumberedCopyFirst)
+{
+    struct Case { const char* name; const char* text; bool copied; };
+
+    const Case cases[] = {
+        { "clean file", R"([{"n": "A", "cat": "Drums", "v": {"mix": 0.5}, "d": "", "tags": [], "a": ""}])", false },
+        { "unreadable", R"([{"n": "A", "v": {"mix": 0.5}}, TRUNCATED)", true },
+        { "an element that is no preset", R"([{"n": "A", "v": {"mix": 0.5}}, {"n": "B"}])", true },
+        { "text after the list", R"([{"n": "A", "v": {"mix": 0.5}}] and more)", true },
+        { "a member this version does not know", R"([{"n": "A", "v": {"mix": 0.5}, "future": 1}])", true },
+        { "a second unreadable file", R"(not json)", true },
+    };
+
+    int expectedCopies = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writePresetsFile (c.text);
+        PresetLibrary library;
+        juce::String error;
+        ASSERT_TRUE (library.saveUserPreset (userPreset ("Saved"), -1, error));
+
+        expectedCopies += c.copied ? 1 : 0;
+        const auto copies = olvar::numberedBackups (presetsFile());
+        ASSERT_EQ (copies.size(), expectedCopies);
+
+        if (c.copied)
+        {
+            EXPECT_EQ (copies.getLast().getFileName(), "user_presets.json." + juce::String (expectedCopies) + ".bak");
+            EXPECT_EQ (copies.getLast().loadFileAsString(), c.text);
+        }
+    }
+
+    // Earlier copies are never overwritten; only the newest few stay.
+    for (int i = 0; i < 4; ++i)
+    {
+        writePresetsFile ("broken " + juce::String (i));
+        PresetLibrary library;
+        juce::String error;
+        ASSERT_TRUE (library.saveUserPreset (userPreset ("Saved"), -1, error));
+    }
+
+    const auto copies = olvar::numberedBackups (presetsFile());
+    ASSERT_EQ (copies.size(), olvar::backupCopiesKept);
+    EXPECT_EQ (copies.getFirst().getFileName(), "user_presets.json.5.bak");
+    EXPECT_EQ (copies.getLast().loadFileAsString(), "broken 3");
 }

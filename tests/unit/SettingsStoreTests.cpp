@@ -2,6 +2,10 @@
 #include "plugin/ProductInfo.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
+#include "services/SettingsFile.h"
+#include "services/FileBackups.h"
+#include "services/OutsideXml.h"
+#include "support/HostileInput.h"
 #include "support/ServiceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +137,110 @@ TEST_F (SettingsStore, OptionsAreXmlWithoutSaveDelayOrProcessLock)
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
     EXPECT_FALSE (options.doNotSave);
+}
+
+TEST_F (SettingsStore, AFileThatIsNoFlatListOfValuesIsKeptAsideAndTheDefaultsApply)
+{
+    const auto quotes = juce::String::repeatedString ("&quot;", (4 << 20) / 6);
+
+    struct Case { const char* name; juce::String text; };
+
+    const Case cases[] = {
+        { "a value holding nested XML", R"(<PROPERTIES><VALUE name="ui.author"><a>x<b><c/></b></a></VALUE><VALUE name="ui.scale" val="150"/></PROPERTIES>)" },
+        { "100,000 nested elements", "<PROPERTIES>" + tembra::test::nestedElements (100000) + "</PROPERTIES>" },
+        { "recursive entity", R"(<!DOCTYPE PROPERTIES [<!ENTITY x "x&x;">]><PROPERTIES><VALUE name="ui.scale" val="&x;"/></PROPERTIES>)" },
+        { "spinning entity", R"(<!DOCTYPE PROPERTIES [<!ENTITY xa ";x;&">]><PROPERTIES><VALUE name="ui.scale" val="&xa;"/></PROPERTIES>)" },
+        { "4 MB of &quot;", "<PROPERTIES><VALUE name=\"ui.author\" val=\"" + quotes + "\"/></PROPERTIES>" },
+        { "another root", R"(<SETTINGS><VALUE name="ui.scale" val="150"/></SETTINGS>)" },
+        { "text between the values", R"(<PROPERTIES>text<VALUE name="ui.scale" val="150"/></PROPERTIES>)" },
+        { "an unknown attribute", R"(<PROPERTIES><VALUE name="ui.scale" val="150" extra="1"/></PROPERTIES>)" },
+        { "truncated", R"(<PROPERTIES><VALUE name="ui.scale" val="150"/>)" },
+        { "the framework's binary form", "PROP binary values" },
+        { "a value that would be written back past the size limit", "<PROPERTIES><VALUE name=\"updateUrl\" val=\"" + juce::String::repeatedString ("<", 300000) + "\"/></PROPERTIES>" },
+        { "more values than are read", "<PROPERTIES>" + juce::String::repeatedString ("<VALUE name=\"k\" val=\"v\"/>", SettingsFile::maxValues + 1) + "</PROPERTIES>" },
+    };
+
+    int copies = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        delete new Releaser();
+        olvar::platform::productFolder().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (c.text));
+        const auto size = settingsFile().getSize();
+
+        ASSERT_TRUE (tembra::test::finishesOnSmallStack ([] { getSettings(); }));
+        EXPECT_EQ (uiScale(), 100);
+        EXPECT_EQ (author(), "");
+
+        // Kept aside before anything was written; the next change writes a fresh file.
+        ASSERT_EQ (olvar::numberedBackups (settingsFile()).size(), std::min (++copies, olvar::backupCopiesKept));
+        EXPECT_EQ (olvar::numberedBackups (settingsFile()).getLast().getSize(), size);
+        EXPECT_FALSE (settingsFile().exists());
+
+        getSettings().setValue (keys::tooltips, false);
+        EXPECT_EQ (valuesOnDisk().size(), 1);
+    }
+
+    // A file as the store writes it is read as it is, and no copy is made.
+    delete new Releaser();
+    getSettings().setValue (keys::uiScale, 125);
+    delete new Releaser();
+    EXPECT_EQ (uiScale(), 125);
+    EXPECT_EQ (olvar::numberedBackups (settingsFile()).size(), olvar::backupCopiesKept);
+}
+
+TEST_F (SettingsStore, BrokenUtf8SpoilsOnlyItsOwnCharacterAndTheFileIsCopiedBeforeAWrite)
+{
+    // Half a character in one value: the favourites still name their presets as written (not as
+    // Windows-1252 text), and the file is copied before the first write, which cannot give the
+    // broken bytes back.
+    const char bytes[] = "<PROPERTIES><VALUE name=\"ui.favourites\" val=\"U:Drum Bus \xc2\xb7 Glue&#10;F:Init\"/>"
+                         "<VALUE name=\"ui.author\" val=\"Cut \xe2\x82\"/></PROPERTIES>";
+    const juce::MemoryBlock original (bytes, sizeof (bytes) - 1);
+    olvar::platform::productFolder().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithData (original.getData(), original.getSize()));
+
+    EXPECT_EQ (favourites(), (juce::StringArray { juce::String::fromUTF8 ("U:Drum Bus \xc2\xb7 Glue"), "F:Init" }));
+    EXPECT_EQ (author(), juce::String::fromUTF8 ("Cut \xef\xbf\xbd"));
+
+    getSettings().setValue (keys::tooltips, false);
+    EXPECT_EQ (valuesOnDisk()["ui.favourites"], juce::String::fromUTF8 ("U:Drum Bus \xc2\xb7 Glue\nF:Init"));
+
+    const auto copies = olvar::numberedBackups (settingsFile());
+    ASSERT_EQ (copies.size(), 1);
+    juce::MemoryBlock kept;
+    copies[0].loadFileAsData (kept);
+    EXPECT_EQ (kept, original);
+}
+
+TEST_F (SettingsStore, ValuesThatLookLikeXmlAreStoredAsTextAndReadBack)
+{
+    const juce::String values[] = {
+        "<a>x<b><c/></b></a>",
+        tembra::test::nestedElements (10000),
+        R"(<!DOCTYPE a [<!ENTITY x "x&x;">]><a>&x;</a>)",
+        juce::String::fromUTF8 ("line\nbreak \x07 \xf0\x9f\x98\x80 \"quoted\" & <tag>"),
+    };
+
+    for (const auto& value : values)
+    {
+        ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { getSettings().setValue (keys::author, value); }));
+
+        // On disk as a flat list with the value as an attribute, which the bounded reader reads.
+        const auto xml = olvar::outside::readXmlFile (settingsFile());
+        ASSERT_TRUE (xml.isRead());
+        ASSERT_EQ (xml.root->getNumChildElements(), 1);
+        EXPECT_EQ (xml.root->getChildElement (0)->getNumChildElements(), 0);
+        EXPECT_EQ (xml.root->getChildElement (0)->getStringAttribute ("val"), value);
+
+        delete new Releaser();
+        EXPECT_EQ (author(), value);
+        EXPECT_TRUE (olvar::numberedBackups (settingsFile()).isEmpty());
+    }
+
+    // A value whose file could not be read back is not written: the file keeps the last one.
+    getSettings().setValue (keys::author, juce::String::repeatedString ("x", SettingsFile::maxFileBytes));
+    EXPECT_EQ (valuesOnDisk()["ui.author"], values[3]);
 }

@@ -1,5 +1,7 @@
 #include "engine/TembraProcessor.h"
 #include "engine/Unit2Rows.h"
+#include "presets/UiState.h"
+#include "support/HostileInput.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -32,6 +34,14 @@ namespace
     {
         auto* param = p.parameters.getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    // A state of known values and texts that a chunk it cannot use leaves alone.
+    void setKnownState (TembraProcessor& p)
+    {
+        setReal (p, "threshold_a", -20.0f);
+        p.setUiState ("ui");
+        p.setUnit2State ("u2");
     }
 
     std::vector<float> parameterValues (TembraProcessor& p)
@@ -140,9 +150,7 @@ TEST (StateChunk, AcceptsALowerCaseRootAndAChunkWithoutTexts)
 TEST (StateChunk, RejectsWhatItCannotUse)
 {
     TembraProcessor p;
-    setReal (p, "threshold_a", -20.0f);
-    p.setUiState ("ui");
-    p.setUnit2State ("u2");
+    setKnownState (p);
     const auto good = stateOf (p);
     const auto values = parameterValues (p);
 
@@ -226,6 +234,86 @@ TEST (StateChunk, DamagedChunksNeverCrashOrLeaveValuesOutOfRange)
     check (p);
     EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("sc_freq_a")->load(), 30.0f);
     EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("makeup_b")->load(), 22.0f);
+}
+
+TEST (StateChunk, HostileChunksAreIgnoredOnASmallStack)
+{
+    TembraProcessor p;
+    setKnownState (p);
+    const auto values = parameterValues (p);
+
+    struct Case { const char* name; juce::String xml; };
+
+    const Case cases[] = {
+        { "100,000 nested elements", "<TEMBRA>" + tembra::test::nestedElements (100000) + "</TEMBRA>" },
+        { "recursive entity", R"(<!DOCTYPE TEMBRA [<!ENTITY x "x&x;">]><TEMBRA><PARAM id="mix" value="&x;"/></TEMBRA>)" },
+        { "spinning entity", R"(<!DOCTYPE TEMBRA [<!ENTITY xa ";x;&">]><TEMBRA><PARAM id="mix" value="&xa;"/></TEMBRA>)" },
+        { "4 MB of &quot;", "<TEMBRA><NONPARAM unit2=\"\" ui=\"" + juce::String::repeatedString ("&quot;", (4 << 20) / 6) + "\"/></TEMBRA>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto chunk = tembra::test::chunkOfText (c.xml);
+        ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { load (p, chunk); })) << c.name;
+        EXPECT_EQ (parameterValues (p), values) << c.name;
+        EXPECT_EQ (p.getUiState(), "ui") << c.name;
+        EXPECT_EQ (p.getUnit2State(), "u2") << c.name;
+        EXPECT_EQ (p.stateVersion.load(), 0) << c.name;
+    }
+
+    // Texts nested 300,000 deep inside a chunk that is fine: the chunk is taken, both texts read
+    // as unreadable (the default rows, the default UI state).
+    const auto deep = tembra::test::openBrackets (300000);
+    const auto chunk = tembra::test::chunkOfText (R"(<TEMBRA><PARAM id="mix" value="40"/><NONPARAM unit2=")" + deep + "\" ui=\"" + deep + "\"/></TEMBRA>");
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&]
+    {
+        load (p, chunk);
+        loadUiState (p);
+    }));
+
+    EXPECT_EQ (p.stateVersion.load(), 1);
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("mix")->load(), 40.0f);
+    EXPECT_EQ (p.getUnit2State(), deep);
+    EXPECT_EQ (p.uiRecord.presetName, "Init");
+
+    std::array<RowSettings, 2> rows;
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { rows = parseUnit2Rows (deep); }));
+    EXPECT_EQ (rows[0].thr, RowSettings().thr);
+    EXPECT_EQ (rows[1].release, RowSettings().release);
+}
+
+TEST (StateChunk, WhatALoadedChunkLeavesIsSavedToAChunkThatLoadsBack)
+{
+    // Escaping makes text longer when it is written back (">" becomes "&gt;", a control character
+    // "&#1;"): a chunk within the reader's limit could leave a state whose own chunk is past it,
+    // and the project saved with it would lose every value on its next load. Such a chunk is not
+    // used, as one past the limit is not; the user's next change saves and loads back.
+    const auto many = [] (const char* text) { return juce::String::repeatedString (text, 300000); };
+
+    struct Case { const char* name; juce::String xml; };
+
+    const Case cases[] = {
+        { "a ui text of 300,000 '>'", R"(<TEMBRA><PARAM id="mix" value="40"/><NONPARAM unit2="" ui=")" + many (">") + R"("/></TEMBRA>)" },
+        { "an unknown element", R"(<TEMBRA><PARAM id="mix" value="40"/><EXTRA text=")" + many (">") + R"("/></TEMBRA>)" },
+        { "a unit-2 text of 300,000 control characters", R"(<TEMBRA><PARAM id="mix" value="40"/><NONPARAM ui="" unit2=")" + many ("\x01") + R"("/></TEMBRA>)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TembraProcessor p;
+        setKnownState (p);
+        const auto chunk = tembra::test::chunkOfText (c.xml);
+        ASSERT_LE (chunk.getSize(), (size_t) (1 << 20));
+        load (p, chunk);
+
+        setReal (p, "ratio_a", 4.0f);
+        TembraProcessor reopened;
+        load (reopened, stateOf (p));
+        EXPECT_EQ (reopened.stateVersion.load(), 1);
+        EXPECT_EQ (reopened.parameters.getRawParameterValue ("ratio_a")->load(), 4.0f);
+        EXPECT_EQ (reopened.parameters.getRawParameterValue ("threshold_a")->load(), -20.0f);
+    }
 }
 
 TEST (StateChunk, ParametersMissingOrWithoutANumberKeepTheirValues)

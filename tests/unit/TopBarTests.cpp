@@ -132,6 +132,29 @@ TEST (TopBar, KeyClicksCallTheirMembers)
     EXPECT_EQ (calls.log, expected);
 }
 
+TEST (TopBar, OnlyTheLeftButtonPressesAKey)
+{
+    TopBar bar ("Tembra");
+    bar.setSize (960, 40);
+    Calls calls;
+    calls.wire (bar);
+
+    auto& undo = bar.key (TopBar::undoKey);
+    const auto centre = undo.getLocalBounds().getCentre().toFloat();
+    const auto click = [&] (juce::ModifierKeys mods)
+    {
+        undo.mouseDown (tembra::test::mouseEventAt (undo, centre, mods));
+        undo.mouseUp (tembra::test::mouseEventAt (undo, centre, mods));
+    };
+
+    click (juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (calls.log.empty());
+    EXPECT_FALSE (undo.isDown());
+
+    click (juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (calls.log, std::vector<juce::String> { "undo" });
+}
+
 TEST (TopBar, WellAndBadgeClicks)
 {
     TopBar bar ("Tembra");

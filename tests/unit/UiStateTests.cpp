@@ -1,5 +1,6 @@
 #include "PresetsTestSupport.h"
 #include "presets/UiState.h"
+#include "support/HostileInput.h"
 
 using namespace tembra;
 
@@ -37,6 +38,39 @@ TEST (UiStateJson, UnreadableTextsGiveTheDefaults)
         SCOPED_TRACE (text);
         expectDefaults (read (text));
     }
+}
+
+TEST (UiStateJson, HostileTextsGiveTheDefaultsOnASmallStack)
+{
+    const juce::String texts[] = {
+        tembra::test::openBrackets (300000),
+        "{\"v\": 1, \"pname\": \"Deep\", \"AB\": " + tembra::test::openBrackets (300000),
+        "{\"v\": 1, \"pname\": \"" + juce::String::repeatedString ("x", 2 << 20) + "\"}",
+    };
+
+    for (const auto& text : texts)
+    {
+        UiState s;
+        ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { s = read (text); }));
+        expectDefaults (s);
+    }
+}
+
+TEST (UiStateJson, TextsOfTheWrongTypeCountAsMissingAndEveryTextRoundTrips)
+{
+    expectDefaults (read (R"({"v": 1, "pname": {"a": 1}, "pdirty": 5})"));
+
+    UiState s;
+    s.presetName = juce::String::fromUTF8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f \"q\" \\ \xc2\xb7");
+    s.presetStatus = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8");
+    const auto text = s.toJson();
+    EXPECT_TRUE (text.contains ("\\u0007")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("\\ud83d")) << text;
+
+    UiState back;
+    back.fromJson (text);
+    EXPECT_EQ (back.presetName, s.presetName);
+    EXPECT_EQ (back.presetStatus, s.presetStatus);
 }
 
 TEST (UiStateJson, FieldRules)

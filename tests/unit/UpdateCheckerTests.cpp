@@ -5,6 +5,7 @@
 #include "services/online/ProductKey.h"
 #include "services/online/SignedReply.h"
 #include "services/online/UpdateChecker.h"
+#include "support/HostileInput.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFixtures.h"
 
@@ -331,4 +332,43 @@ TEST_F (UpdateCheck, ACriticalNoticeIsDueOncePerVersion)
     checker.check (true);
     EXPECT_TRUE (checker.criticalNoticeDue());
     EXPECT_FALSE (checker.criticalNoticeDue());
+}
+
+TEST_F (UpdateCheck, HostileRepliesAndAddressesFailInTimeOnASmallStack)
+{
+    const auto signedFeed = tembra::test::signFeed (updateFeed);
+    const auto giantSig = withSig (updateFeed, juce::String::repeatedString ("f", 100000));
+    const auto paddedSig = withSig (updateFeed, juce::String::repeatedString ("0", 600) + juce::JSON::parse (signedFeed)["sig"].toString());
+
+    struct Case { const char* name; juce::String reply; };
+
+    const Case cases[] = {
+        { "300,000 opening brackets, read before the signature is looked at", tembra::test::openBrackets (300000) },
+        { "deep objects", juce::String::repeatedString ("{\"a\": ", 100000) },
+        { "a signature of 100,000 hex digits", giantSig },
+        { "a signature longer than the modulus, leading zeros", paddedSig },
+    };
+
+    for (const auto& c : cases)
+    {
+        int fetches = 0;
+        UpdateChecker checker (*testKey, [&] (const juce::URL&, const juce::String&, int) { ++fetches; return c.reply; });
+        ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { checker.check (true); })) << c.name;
+        EXPECT_EQ (checker.getState(), updateState::failed) << c.name;
+        EXPECT_EQ (fetches, 1) << c.name;
+    }
+
+    // An address of 256 KiB is not even parsed: the check fails without a request.
+    int fetches = 0;
+    UpdateChecker checker (*testKey, [&] (const juce::URL&, const juce::String&, int) { ++fetches; return signedFeed; });
+    auto& store = olvar::settings::getSettings();
+    store.setValue (olvar::settings::keys::updateUrl, "https://www.olvar.example/" + juce::String::repeatedString ("a", 256 * 1024));
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&] { checker.check (true); }));
+    EXPECT_EQ (checker.getState(), updateState::failed);
+    EXPECT_EQ (fetches, 0);
+
+    store.setValue (olvar::settings::keys::updateUrl, server->url ("/files/feed.json") + "?" + juce::String::repeatedString ("a", 3000));
+    EXPECT_TRUE (checker.check (true));
+    EXPECT_EQ (checker.getState(), updateState::available);
+    EXPECT_EQ (fetches, 1);
 }

@@ -7,6 +7,10 @@
 //       Prints the public half as "exponent,modulus" in hex (the form juce::RSAKey reads).
 //   tembra-feed-signer --masked-public-key <private-key.pem>
 //       Prints the public half masked, as the byte list embedded in services/online/ProductKey.cpp.
+//   tembra-feed-signer --new-key <private-key.pem>
+//       Makes a new key pair (RSA, 3072 bits, from the operating system's random source): writes
+//       the private key to a new file that only its owner can read, outside any source tree,
+//       and prints the public half masked, as the byte list to embed in ProductKey.cpp.
 //
 // The private key file stays with the maker; it is never part of the source tree.
 #include "PrivateKeyFile.h"
@@ -41,6 +45,50 @@ namespace
         }
 
         return list + "\n";
+    }
+
+    constexpr int newKeyBits = 3072;
+
+    int makeKeyPair (const juce::File& keyFile)
+    {
+        if (const auto usable = tembra::tools::checkNewPrivateKeyFile (keyFile); usable.failed())
+            return fail (usable.getErrorMessage());
+
+        tembra::tools::RsaPrivateKey key;
+
+        try
+        {
+            key = tembra::tools::makePrivateKey (newKeyBits);
+        }
+        catch (const std::exception& e)
+        {
+            return fail (e.what());
+        }
+
+        const auto pem = tembra::tools::privateKeyPem (key);
+        const auto written = tembra::tools::writeNewPrivateKeyFile (keyFile, pem);
+
+        if (written.failed())
+            return fail (written.getErrorMessage());
+
+        // The file as written must read back and sign what its public half verifies.
+        tembra::tools::RsaPrivateKey reread;
+        const auto digest = olvar::online::sha256AsBigInteger ("tembra-feed-signer");
+        auto opened = tembra::tools::signValue (key, digest);
+
+        if (tembra::tools::readPrivateKeyFile (keyFile, reread).failed()
+             || ! juce::RSAKey (publicKeyText (reread)).applyToValue (opened) || opened != digest)
+        {
+            keyFile.deleteFile();
+            return fail ("the new key does not verify its own signature: nothing was kept");
+        }
+
+        std::cerr << "tembra-feed-signer: wrote the private key to " << keyFile.getFullPathName()
+                  << " (readable by its owner only). Keep it safe: it is the only way to sign feeds"
+                  << " that this public half accepts.\n"
+                  << "The public half, masked, to paste into maskedKey in services/online/ProductKey.cpp:" << std::endl;
+        std::cout << maskedKeyList (publicKeyText (key)).toRawUTF8();
+        return 0;
     }
 
     int signFeed (const tembra::tools::RsaPrivateKey& key, const juce::File& input, const juce::String& outputPath)
@@ -88,12 +136,18 @@ int main (int argc, char** argv)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     const bool keyQuery = args.size() == 2 && (args[0] == "--public-key" || args[0] == "--masked-public-key");
+    const bool newKey = args.size() == 2 && args[0] == "--new-key";
 
-    if (! keyQuery && (args.size() < 2 || args.size() > 3 || args[0].startsWith ("-")))
+    if (! keyQuery && ! newKey && (args.size() < 2 || args.size() > 3 || args[0].startsWith ("-")))
         return fail ("usage: tembra-feed-signer <private-key.pem> <feed.json> [<signed-feed.json>]\n"
-                     "       tembra-feed-signer --public-key | --masked-public-key <private-key.pem>");
+                     "       tembra-feed-signer --public-key | --masked-public-key <private-key.pem>\n"
+                     "       tembra-feed-signer --new-key <private-key.pem>");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (newKey)
+        return makeKeyPair (cwd.getChildFile (args[1]));
+
     tembra::tools::RsaPrivateKey key;
     const auto read = tembra::tools::readPrivateKeyFile (cwd.getChildFile (keyQuery ? args[1] : args[0]), key);
 

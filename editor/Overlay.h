@@ -1,0 +1,151 @@
+#pragma once
+
+#include "editor/HelpText.h"
+#include "editor/popups/GlassPopup.h"
+#include "editor/popups/MenuItem.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace olvar
+{
+    class TopBar;
+}
+
+namespace tembra
+{
+    class PanelController;
+}
+
+namespace tembra::ui
+{
+    class AdvStrip;
+    class BottomBar;
+    class PanelView;
+    class SharedAssets;
+
+    /** The editor's top layer, over the whole 960 x 560 content: it holds, one at a time, a popup
+        (a menu, a form, a notice or the unit popup), the value editor of a knob, or the
+        control-descriptions layer (F1), and draws the hover-help bubble.
+
+        Shows: the open popup or value editor (its children), the descriptions layer over the front
+        panel, and, while nothing is open, the help bubble of the control the pointer has rested on.
+        Reads: the views' control rectangles (panel first, then strip), the panel's art scale, the
+        setting tooltips and, for its menus, the controller, the settings and the processor's undo
+        manager. Reports: value changes through the controller, and what belongs to the editor through
+        its hooks (about card, closing the glass panel, the update check, the window scale); an unset
+        hook is skipped.
+
+        While nothing is open it lets every click through to the views below; while something is
+        open it catches every click outside its child, which closes what is open. Message thread
+        only; the editor owns it and sets its hooks. The views it is given are not owned and may be
+        null (that view then has no controls). */
+    class Overlay : public juce::Component,
+                    public juce::Timer,
+                    public PopupHost
+    {
+    public:
+        Overlay (PanelController& controller, SharedAssets& assets, PanelView* panel, AdvStrip* strip,
+                 BottomBar* statusBar, olvar::TopBar* topBar);
+        ~Overlay() override;
+
+        std::function<void()> onAbout;                 ///< open the about card
+        std::function<void()> onCloseGlass;            ///< close an open glass panel
+        std::function<void()> onCheckForUpdates;       ///< run the update check now
+        std::function<void (float)> onWindowScale;     ///< apply a window scale factor
+
+        //==============================================================================
+        /** A view reports the control under the pointer (empty for none): after more than 520 ms of
+            rest its help bubble shows; while one shows, the next control's shows at once. */
+        void showHoverHelp (const juce::String& key);
+
+        /** Opens the value editor on a knob's value (nothing for a key that is no knob). */
+        void showValueEntry (const juce::String& key);
+
+        /** Turns the descriptions layer on, closing what else is open, or off. */
+        void toggleControlDescriptions();
+
+        /** The one way to show a popup: closes what is open and the glass panel, takes the popup as
+            its child (its bounds set by the opener) and takes the keyboard focus. */
+        void openPopup (std::unique_ptr<juce::Component> newPopup);
+
+        /** Closes the popup, the value editor and the descriptions layer. Deletes the popup that may
+            be calling: a caller copies what it still needs first. */
+        void closeAll() override;
+
+        /** A control's rectangle in the overlay's coordinates (the panel's, else the strip's), or an
+            empty rectangle when neither view has it. */
+        juce::Rectangle<float> controlBounds (const juce::String& key) const;
+
+        /** The help row of a control key, or null. */
+        const helpText::HelpRow* helpFor (const juce::String& key) const { return helpText::helpFor (key); }
+
+        /** Opens the unit popup above the status bar's left end. */
+        void showUnitPopup();
+
+        //==============================================================================
+        /** Builds, places and opens a menu next to anchor: below it (above when it would not fit),
+            its right edge on the anchor's when alignRight, kept 6 pixels from the sides. */
+        void showMenu (juce::Array<MenuItem>&& rows, juce::Rectangle<float> anchor, bool alignRight, float minWidth);
+
+        /** The main menu, under the top bar's MENU key. */
+        void showMainMenu();
+
+        /** The menu of a front-panel control (the character's choices, or a knob's value entry and
+            reset) at position in the panel's coordinates; nothing for other controls. */
+        void showControlMenu (const juce::String& key, juce::Point<float> position);
+
+        /** The undo history, under the top bar's undo key. */
+        void showUndoHistory();
+
+        /** Opens the installed user manual, or the maker's web page of it. */
+        void openUserManual();
+
+        /** Loads (save false) or saves a preset file. Not built yet: does nothing. */
+        void presetFile (bool save);
+
+        //==============================================================================
+        bool isSomethingOpen() const noexcept { return popup != nullptr || valueEditor != nullptr || descriptionsOn; }
+        juce::Component* getPopup() const noexcept { return popup.get(); }
+        juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
+        bool areDescriptionsOn() const noexcept { return descriptionsOn; }
+        const juce::String& getHoverShown() const noexcept { return hoverShown; }
+        const juce::String& getHoverPending() const noexcept { return hoverPending; }
+
+        // PopupHost
+        PanelController& getController() override { return controller; }
+        SharedAssets& getAssets() override { return assets; }
+        juce::Rectangle<float> getPanelBounds() override;
+
+        // Component and timer
+        bool hitTest (int x, int y) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        bool keyPressed (const juce::KeyPress&) override;
+        void timerCallback() override;
+
+    private:
+        PanelController& controller;
+        SharedAssets& assets;
+        PanelView* panel;
+        AdvStrip* strip;
+        BottomBar* statusBar;
+        olvar::TopBar* topBar;
+
+        std::unique_ptr<juce::Component> popup;
+        std::unique_ptr<juce::TextEditor> valueEditor;
+        juce::String valueKey;
+        bool descriptionsOn = false;
+        juce::String hoverShown, hoverPending;
+        juce::uint32 hoverSince = 0;
+
+        void paintDescriptions (juce::Graphics&);
+        void paintHoverBubble (juce::Graphics&);
+        juce::Rectangle<float> topBarKeyBounds (int index) const;
+        juce::Array<MenuItem> mainMenuRows();
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Overlay)
+    };
+}

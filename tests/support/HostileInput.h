@@ -1,0 +1,57 @@
+#pragma once
+
+// Hostile outside text and the ways to run a reader on it: on a thread with a small stack (a host
+// may call the plug-in on one), with a time limit, or in a child process of its own (the fuzz
+// tests), so that a crash or a hang shows as a failed check instead of taking the tests down.
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <functional>
+
+namespace tembra::test
+{
+    /** The stack of the threads hostile input is read on: 256 KiB. */
+    inline constexpr size_t smallStackBytes = 256 * 1024;
+
+    /** Runs work on a new thread with a small stack and waits for it; false when it did not end
+        within the time limit (the thread is then left running). A stack overflow crashes the test. */
+    bool finishesOnSmallStack (std::function<void()> work, int timeLimitMs = 2000, size_t stackBytes = smallStackBytes);
+
+    /** `levels` opening brackets "[" with nothing after them. */
+    juce::String openBrackets (int levels);
+
+    /** `levels` nested elements <a><a>...</a></a> (closed, so only the nesting is wrong). */
+    juce::String nestedElements (int levels);
+
+    /** The text in the framework's binary chunk layout (magic number, length, UTF-8, a zero
+        byte), made without parsing it. */
+    juce::MemoryBlock chunkOfText (const juce::String& xmlText);
+
+    /** How a child process ended. */
+    struct ChildEnd
+    {
+        bool finished = false;   ///< it exited by itself within the time limit
+        int exitCode = -1;       ///< its exit code when it finished
+        int signal = 0;          ///< the signal that ended it, when one did
+        bool timedOut = false;   ///< it was killed at the time limit
+    };
+
+    /** A child process started by startChildProcess, with the time it must end by. */
+    struct Child
+    {
+        int pid = -1;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    /** Forks and runs work in the child on a thread with a small stack; the child ends with
+        work's result as exit code. The child has only the forking thread's copy of the process:
+        work should touch files and the code under test, not timers or other threads of the
+        parent. */
+    Child startChildProcess (std::function<int()> work, int timeLimitMs = 2000);
+
+    /** Waits for the child until its deadline, then kills it. */
+    ChildEnd waitForChildProcess (const Child& child);
+
+    /** startChildProcess, then waitForChildProcess. */
+    ChildEnd runInChildProcess (std::function<int()> work, int timeLimitMs = 2000);
+}
