@@ -1,12 +1,13 @@
 // The passes of the block form, written once against the operations of UnitKernelLanes.inl and
-// compiled for each width (see there). They compute what CompressorUnit::processSample computes, in
-// the same order, but for exp and ln (within about a unit in the last place of the library's), a
-// few quotients taken as products and, in the AVX2 build, fused multiply-adds (madd, nmadd): the
-// output stays within 1e-5 of processSample's. The float one-poles (the crest followers and the
-// drive low-pass) keep processSample's operations exactly: at 16 times a high rate each step rounds
-// by more than it moves them, so any other rounding would lead them elsewhere. The envelopes and the
-// filter sections run in double, one frame after the other, both strips in the two lanes of a
-// vector; everything else takes framesPerVector frames at a time.
+// compiled for each width (see there). They compute what CompressorUnit::processSample computes,
+// rounded otherwise here and there (exp and ln within about a unit in the last place of the
+// library's, quotients taken as products, sums regrouped so that fewer steps wait for each other,
+// and in the AVX2 build fused multiply-adds, madd and nmadd): the output stays within 1e-5 of
+// processSample's. The float one-poles (the crest followers and the drive low-pass) keep
+// processSample's operations exactly: at 16 times a high rate each step rounds by more than it
+// moves them, so any other rounding would lead them elsewhere. The envelopes and the filter
+// sections run in double, one frame after the other, both strips in the two lanes of a vector;
+// everything else takes framesPerVector frames at a time.
 
 /** The static gain reduction of every frame of the run: key levels in dB, linked, the crest
     followers and the shifts of breathe, the knee curve or the soft curve. */
