@@ -1,8 +1,8 @@
-// The vector operations of the block form, for one width. UnitKernel.cpp includes this file (and
-// UnitKernelPasses.inl after it) twice, each time inside a namespace of its own: once for SSE2, where
-// V holds four floats (two frames of strips 0 and 1), and once with TEMBRA_KERNEL_AVX2 set and the
-// compiler generating AVX2 and FMA code, where V holds eight (four frames). Frame operations work on
-// the two low lanes of a __m128 (floats) or on a __m128d (doubles, one frame).
+// The vector operations of the block form, for one instruction set. UnitKernel.cpp includes this
+// file (and UnitKernelPasses.inl after it) twice, each time inside a namespace of its own: once for
+// SSE2, and once with TEMBRA_KERNEL_AVX2 set and the compiler generating AVX2 and FMA code. In both
+// V holds eight floats, four frames of strips 0 and 1: one AVX2 vector or two SSE2 ones. Frame
+// operations work on the two low lanes of a __m128 (floats) or on a __m128d (doubles, one frame).
 //
 // madd (a, b, c) is a b + c and nmadd (a, b, c) is c - a b: fused in the AVX2 build, a product and
 // a sum in the SSE2 one.
@@ -67,66 +67,78 @@ inline F madd (F a, F b, F c) noexcept { return _mm_fmadd_ps (a, b, c); }
 inline D madd (D a, D b, D c) noexcept { return _mm_fmadd_pd (a, b, c); }
 inline D nmadd (D a, D b, D c) noexcept { return _mm_fnmadd_pd (a, b, c); }
 #else
-using V = __m128;
-using VI = __m128i;
-constexpr int framesPerVector = 2;
+// Eight floats as two SSE2 vectors, four frames as in the AVX2 build: two independent halves for
+// every operation, which gives the processor more to do while a long chain of ln or exp waits.
+struct V { __m128 lo, hi; };
+struct VI { __m128i lo, hi; };
+constexpr int framesPerVector = 4;
 
-inline V splat (float v) noexcept { return _mm_set1_ps (v); }
-inline V lanes (float strip0, float strip1) noexcept { return _mm_setr_ps (strip0, strip1, strip0, strip1); }
-inline V load (const float* p) noexcept { return _mm_load_ps (p); }
-inline void store (float* p, V v) noexcept { _mm_store_ps (p, v); }
-inline V loadUnaligned (const float* p) noexcept { return _mm_loadu_ps (p); }
-inline void storeUnaligned (float* p, V v) noexcept { _mm_storeu_ps (p, v); }
-inline V divide (V a, V b) noexcept { return _mm_div_ps (a, b); }
-inline V minimum (V a, V b) noexcept { return _mm_min_ps (a, b); }
-inline V maximum (V a, V b) noexcept { return _mm_max_ps (a, b); }
-inline V bitAnd (V a, V b) noexcept { return _mm_and_ps (a, b); }
-inline V bitAndNot (V a, V b) noexcept { return _mm_andnot_ps (a, b); }
-inline V bitOr (V a, V b) noexcept { return _mm_or_ps (a, b); }
-inline V bitXor (V a, V b) noexcept { return _mm_xor_ps (a, b); }
-inline V greater (V a, V b) noexcept { return _mm_cmpgt_ps (a, b); }
-inline V greaterEqual (V a, V b) noexcept { return _mm_cmpge_ps (a, b); }
-inline V lessEqual (V a, V b) noexcept { return _mm_cmple_ps (a, b); }
-inline V select (V mask, V a, V b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-inline V swapStrips (V v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+template <typename Op> inline V halves (V a, V b, Op op) noexcept { return { op (a.lo, b.lo), op (a.hi, b.hi) }; }
+template <typename Op> inline VI halves (VI a, VI b, Op op) noexcept { return { op (a.lo, b.lo), op (a.hi, b.hi) }; }
 
-inline VI asInts (V v) noexcept { return _mm_castps_si128 (v); }
-inline V asFloats (VI v) noexcept { return _mm_castsi128_ps (v); }
-inline VI splatInt (int v) noexcept { return _mm_set1_epi32 (v); }
-inline VI addInts (VI a, VI b) noexcept { return _mm_add_epi32 (a, b); }
-inline VI subInts (VI a, VI b) noexcept { return _mm_sub_epi32 (a, b); }
-inline VI andInts (VI a, VI b) noexcept { return _mm_and_si128 (a, b); }
-inline VI shiftRight (VI v, int bits) noexcept { return _mm_srai_epi32 (v, bits); }
-inline VI shiftLeft (VI v, int bits) noexcept { return _mm_slli_epi32 (v, bits); }
-inline V toFloats (VI v) noexcept { return _mm_cvtepi32_ps (v); }
-inline VI roundToInts (V v) noexcept { return _mm_cvtps_epi32 (v); }
+inline V splat (float v) noexcept { return { _mm_set1_ps (v), _mm_set1_ps (v) }; }
+inline V lanes (float strip0, float strip1) noexcept { const __m128 x = _mm_setr_ps (strip0, strip1, strip0, strip1); return { x, x }; }
+inline V load (const float* p) noexcept { return { _mm_load_ps (p), _mm_load_ps (p + 4) }; }
+inline void store (float* p, V v) noexcept { _mm_store_ps (p, v.lo); _mm_store_ps (p + 4, v.hi); }
+inline V loadUnaligned (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
+inline void storeUnaligned (float* p, V v) noexcept { _mm_storeu_ps (p, v.lo); _mm_storeu_ps (p + 4, v.hi); }
+inline V add (V a, V b) noexcept { return halves (a, b, _mm_add_ps); }
+inline V sub (V a, V b) noexcept { return halves (a, b, _mm_sub_ps); }
+inline V mul (V a, V b) noexcept { return halves (a, b, _mm_mul_ps); }
+inline V divide (V a, V b) noexcept { return halves (a, b, _mm_div_ps); }
+inline V madd (V a, V b, V c) noexcept { return add (mul (a, b), c); }
+inline V nmadd (V a, V b, V c) noexcept { return sub (c, mul (a, b)); }
+inline V minimum (V a, V b) noexcept { return halves (a, b, _mm_min_ps); }
+inline V maximum (V a, V b) noexcept { return halves (a, b, _mm_max_ps); }
+inline V bitAnd (V a, V b) noexcept { return halves (a, b, _mm_and_ps); }
+inline V bitAndNot (V a, V b) noexcept { return halves (a, b, _mm_andnot_ps); }
+inline V bitOr (V a, V b) noexcept { return halves (a, b, _mm_or_ps); }
+inline V bitXor (V a, V b) noexcept { return halves (a, b, _mm_xor_ps); }
+inline V greater (V a, V b) noexcept { return halves (a, b, _mm_cmpgt_ps); }
+inline V greaterEqual (V a, V b) noexcept { return halves (a, b, _mm_cmpge_ps); }
+inline V lessEqual (V a, V b) noexcept { return halves (a, b, _mm_cmple_ps); }
+inline V select (V mask, V a, V b) noexcept { return bitOr (bitAnd (mask, a), bitAndNot (mask, b)); }
+inline V swapStrips (V v) noexcept { return { _mm_shuffle_ps (v.lo, v.lo, _MM_SHUFFLE (2, 3, 0, 1)), _mm_shuffle_ps (v.hi, v.hi, _MM_SHUFFLE (2, 3, 0, 1)) }; }
 
-inline F frameOf (V v, int f) noexcept { return f == 0 ? v : _mm_movehl_ps (v, v); }
-inline V fromFrames (const F (&frames)[framesPerVector]) noexcept { return _mm_movelh_ps (frames[0], frames[1]); }
+inline VI asInts (V v) noexcept { return { _mm_castps_si128 (v.lo), _mm_castps_si128 (v.hi) }; }
+inline V asFloats (VI v) noexcept { return { _mm_castsi128_ps (v.lo), _mm_castsi128_ps (v.hi) }; }
+inline VI splatInt (int v) noexcept { return { _mm_set1_epi32 (v), _mm_set1_epi32 (v) }; }
+inline VI addInts (VI a, VI b) noexcept { return halves (a, b, _mm_add_epi32); }
+inline VI subInts (VI a, VI b) noexcept { return halves (a, b, _mm_sub_epi32); }
+inline VI andInts (VI a, VI b) noexcept { return halves (a, b, _mm_and_si128); }
+inline VI shiftRight (VI v, int bits) noexcept { return { _mm_srai_epi32 (v.lo, bits), _mm_srai_epi32 (v.hi, bits) }; }
+inline VI shiftLeft (VI v, int bits) noexcept { return { _mm_slli_epi32 (v.lo, bits), _mm_slli_epi32 (v.hi, bits) }; }
+inline V toFloats (VI v) noexcept { return { _mm_cvtepi32_ps (v.lo), _mm_cvtepi32_ps (v.hi) }; }
+inline VI roundToInts (V v) noexcept { return { _mm_cvtps_epi32 (v.lo), _mm_cvtps_epi32 (v.hi) }; }
+
+inline F frameOf (V v, int f) noexcept
+{
+    const F half = f < 2 ? v.lo : v.hi;
+    return (f & 1) == 0 ? half : _mm_movehl_ps (half, half);
+}
+
+inline V fromFrames (const F (&frames)[framesPerVector]) noexcept
+{
+    return { _mm_movelh_ps (frames[0], frames[1]), _mm_movelh_ps (frames[2], frames[3]) };
+}
 
 inline F madd (F a, F b, F c) noexcept { return _mm_add_ps (_mm_mul_ps (a, b), c); }
 inline D madd (D a, D b, D c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
 inline D nmadd (D a, D b, D c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
 #endif
 
-// Four-float operations; in the SSE2 build V is F and these serve both.
+// Frame operations.
 inline F add (F a, F b) noexcept { return _mm_add_ps (a, b); }
 inline F sub (F a, F b) noexcept { return _mm_sub_ps (a, b); }
 inline F mul (F a, F b) noexcept { return _mm_mul_ps (a, b); }
-
-#if TEMBRA_KERNEL_AVX2
 inline F maximum (F a, F b) noexcept { return _mm_max_ps (a, b); }
-inline F select (F mask, F a, F b) noexcept { return _mm_blendv_ps (b, a, mask); }
 inline F greater (F a, F b) noexcept { return _mm_cmpgt_ps (a, b); }
-#endif
+inline F select (F mask, F a, F b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
 
 inline D add (D a, D b) noexcept { return _mm_add_pd (a, b); }
 inline D sub (D a, D b) noexcept { return _mm_sub_pd (a, b); }
 inline D mul (D a, D b) noexcept { return _mm_mul_pd (a, b); }
 
-#if ! TEMBRA_KERNEL_AVX2
-inline V nmadd (V a, V b, V c) noexcept { return _mm_sub_ps (c, _mm_mul_ps (a, b)); }
-#endif
 
 inline V absolute (V v) noexcept { return bitAndNot (splat (-0.0f), v); }
 inline V laneMask (bool strip0, bool strip1) noexcept   // all bits set in the lanes of a strip whose flag is set
@@ -135,7 +147,8 @@ inline V laneMask (bool strip0, bool strip1) noexcept   // all bits set in the l
    #if TEMBRA_KERNEL_AVX2
     return _mm256_castsi256_ps (_mm256_setr_epi32 (m0, m1, m0, m1, m0, m1, m0, m1));
    #else
-    return _mm_castsi128_ps (_mm_setr_epi32 (m0, m1, m0, m1));
+    const __m128 half = _mm_castsi128_ps (_mm_setr_epi32 (m0, m1, m0, m1));
+    return { half, half };
    #endif
 }
 
