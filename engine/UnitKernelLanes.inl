@@ -63,7 +63,6 @@ inline V fromFrames (const F (&frames)[framesPerVector]) noexcept
     return _mm256_set_m128 (_mm_movelh_ps (frames[2], frames[3]), _mm_movelh_ps (frames[0], frames[1]));
 }
 
-inline F madd (F a, F b, F c) noexcept { return _mm_fmadd_ps (a, b, c); }
 inline D madd (D a, D b, D c) noexcept { return _mm_fmadd_pd (a, b, c); }
 inline D nmadd (D a, D b, D c) noexcept { return _mm_fnmadd_pd (a, b, c); }
 #else
@@ -122,7 +121,6 @@ inline V fromFrames (const F (&frames)[framesPerVector]) noexcept
     return { _mm_movelh_ps (frames[0], frames[1]), _mm_movelh_ps (frames[2], frames[3]) };
 }
 
-inline F madd (F a, F b, F c) noexcept { return _mm_add_ps (_mm_mul_ps (a, b), c); }
 inline D madd (D a, D b, D c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
 inline D nmadd (D a, D b, D c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
 #endif
@@ -138,7 +136,6 @@ inline F select (F mask, F a, F b) noexcept { return _mm_or_ps (_mm_and_ps (mask
 inline D add (D a, D b) noexcept { return _mm_add_pd (a, b); }
 inline D sub (D a, D b) noexcept { return _mm_sub_pd (a, b); }
 inline D mul (D a, D b) noexcept { return _mm_mul_pd (a, b); }
-
 
 inline V absolute (V v) noexcept { return bitAndNot (splat (-0.0f), v); }
 inline V laneMask (bool strip0, bool strip1) noexcept   // all bits set in the lanes of a strip whose flag is set
