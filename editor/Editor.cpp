@@ -126,7 +126,10 @@ namespace tembra::ui
         topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
         topBar.onCopy = [this] { controller.copyToOtherSlot(); topBar.showCopied(); };
         topBar.onMenu = [this] { closePopups(); overlay.showMainMenu(); };
-        // Save, save as, the preset list and the badge lead to views that are not built yet.
+        topBar.onSave = [this] { overlay.savePreset(); };
+        topBar.onSaveAs = [this] { overlay.showSaveAs (-1); };
+        topBar.onPresets = [this] { showPresetBrowser (presetBrowser == nullptr); };
+        topBar.onBadge = [this] { onBadgeClick(); };
 
         topBar.addMouseListener (this, true);
 
@@ -140,10 +143,10 @@ namespace tembra::ui
         bottomBar.onTitleClick = [this] { closePopups(); overlay.showUnitPopup(); };
 
         overlay.onWindowScale = [this] (float factor) { setScale (factor); };
+        overlay.onAbout = [this] { showAbout(); };
         overlay.onCloseGlass = [this] { closePopups(); };
-        // The about card is not built yet: the main menu's "About Tembra" only closes the menu.
 
-        link.onUpdateState = [this] { refreshStatus(); };
+        hookUpUpdateResults();
         overlay.onCheckForUpdates = [this] { link.checkNow(); };
     }
 

@@ -75,8 +75,19 @@ namespace tembra::ui
             and redo keys, A/B slot and copy label, update badge. */
         void refreshStatus();
 
-        /** Closes the glass panel, if one is open. */
+        /** Closes the glass panel, if one is open, and forgets an about card's waiting check. */
         void closePopups();
+
+        /** Opens the preset browser over the window (show true; nothing while one is open), or
+            closes an open one (show false). Opening reads the user presets from the file again. */
+        void showPresetBrowser (bool show);
+
+        /** Opens the about card over the window, unless one is open. */
+        void showAbout();
+
+        /** The update badge was clicked: closes the glass panel and, while the badge announces an
+            update, shows the update notice for the checker's current result. */
+        void onBadgeClick();
 
         //==============================================================================
         float getScale() const noexcept { return scale; }
@@ -90,6 +101,10 @@ namespace tembra::ui
         juce::Component& getContent() noexcept { return content; }
         juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
         olvar::MenuLook& getMenuLook() noexcept { return menuLook; }
+        olvar::GlassOverlay* getGlass() const noexcept { return glass.get(); }
+        olvar::PresetBrowser* getPresetBrowser() const noexcept { return presetBrowser; }
+        olvar::AboutCard* getAboutCard() const noexcept { return aboutCard; }
+        olvar::online::EditorLink& getLink() noexcept { return link; }
 
     private:
         TembraProcessor& processor;
@@ -117,6 +132,18 @@ namespace tembra::ui
         bool peakHeld = false;   ///< peakUntilMs is a deadline still ahead
 
         void hookUpCallbacks();
+        void hookUpUpdateResults();
+
+        /** Hosts panel (at size, scaled to fit the window less margin, at most 0.86) in a new glass
+            layer over the whole window, closing whatever was open first. */
+        void openGlass (std::unique_ptr<juce::Component> panelToHost, juce::Point<int> size, float margin);
+
+        /** Runs action on this editor from the message loop, later, when the editor still exists
+            then: for callbacks that close the component that runs them. */
+        void closeLater (std::function<void (Editor&)> action);
+
+        /** The about card's waiting receiver, taken out (empty when none waits). */
+        std::function<void (const juce::String&)> takeAboutCheckResult();
         bool canUndo() const;
         bool canRedo() const;
 

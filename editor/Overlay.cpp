@@ -258,10 +258,6 @@ namespace tembra::ui
         repaint();
     }
 
-    void Overlay::presetFile (bool)
-    {
-    }
-
     //==============================================================================
     void Overlay::paint (juce::Graphics& g)
     {

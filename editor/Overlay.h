@@ -12,6 +12,11 @@
 namespace olvar
 {
     class TopBar;
+
+    namespace online
+    {
+        struct UpdateInfo;
+    }
 }
 
 namespace tembra
@@ -103,8 +108,32 @@ namespace tembra::ui
         /** Opens the installed user manual, or the maker's web page of it. */
         void openUserManual();
 
-        /** Loads (save false) or saves a preset file. Not built yet: does nothing. */
+        //==============================================================================
+        /** The preset form for a user preset's index, or -1 for a new preset: centred, 12 pixels
+            below the front panel's top, its name field holding the keyboard. */
+        void showSaveAs (int presetIndex);
+
+        /** The top bar's SAVE: overwrites the current user preset with the live values when the
+            record names it (the index and the name agree), otherwise opens the form for a new preset.
+            A refused save shows a notice. */
+        void savePreset();
+
+        /** A notice (an empty url: OK only), centred, 30 pixels below the front panel's top. */
+        void showNotice (const juce::String& title, const juce::String& text, const juce::String& url);
+
+        /** The notice of an update, offering its download link when that is an https address. */
+        void showUpdateNotice (const olvar::online::UpdateInfo& info);
+
+        /** Opens the dialog that loads (save false) or saves a preset file, starting in the product
+            folder's Presets, and returns at once; presetFileChosen gets the answer. */
         void presetFile (bool save);
+
+        /** What the preset-file dialog answered (an empty path: cancelled): loads the file, or saves
+            to it and shows a notice when nothing could be written. */
+        void presetFileChosen (bool save, const juce::File& file);
+
+        /** The dialog of the last preset-file command; null before the first. */
+        juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
 
         //==============================================================================
         bool isSomethingOpen() const noexcept { return popup != nullptr || valueEditor != nullptr || descriptionsOn; }
@@ -136,6 +165,7 @@ namespace tembra::ui
 
         std::unique_ptr<juce::Component> popup;
         std::unique_ptr<juce::TextEditor> valueEditor;
+        std::unique_ptr<juce::FileChooser> fileChooser;   ///< kept until the next dialog: it outlives its asynchronous dialog
         juce::String valueKey;
         bool descriptionsOn = false;
         juce::String hoverShown, hoverPending;

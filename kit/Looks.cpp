@@ -48,6 +48,26 @@ namespace olvar
         setTooltipColours (*this);
     }
 
+    juce::Font OlvarLookAndFeel::getAlertWindowTitleFont()
+    {
+        return getFont (2, 18.0f, 0.04f);
+    }
+
+    juce::Font OlvarLookAndFeel::getAlertWindowMessageFont()
+    {
+        return getFont (4, 15.0f);
+    }
+
+    juce::Font OlvarLookAndFeel::getAlertWindowFont()
+    {
+        return getFont (4, 13.0f);
+    }
+
+    juce::Font OlvarLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+    {
+        return getFont (1, std::min (16.0f, (float) buttonHeight * 0.6f), 0.04f);
+    }
+
     TooltipLook::TooltipLook()
     {
         setTooltipColours (*this);

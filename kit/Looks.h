@@ -4,11 +4,17 @@
 
 namespace olvar
 {
-    /** The maker's colour scheme for the framework's widgets. */
+    /** The maker's colour scheme for the framework's widgets, and the maker's typefaces for the
+        framework's dialogs (title, message, text fields and buttons of an AlertWindow). */
     class OlvarLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
         OlvarLookAndFeel();
+
+        juce::Font getAlertWindowTitleFont() override;
+        juce::Font getAlertWindowMessageFont() override;
+        juce::Font getAlertWindowFont() override;
+        juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     };
 
     /** OlvarLookAndFeel plus the glass drawing of every popup menu: a translucent tinted panel with

@@ -79,6 +79,7 @@ namespace olvar
         searchBox.setColour (juce::TextEditor::highlightColourId, glassInk.withAlpha (0.2f));
         searchBox.setIndents (32, 7);
         searchBox.addListener (this);
+        searchBox.onListKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
         addAndMakeVisible (searchBox);
 
         const struct { GlassButton& button; const char* tip; std::function<void()> click; } buttons[] = {
@@ -771,6 +772,17 @@ namespace olvar
         }
 
         return false;
+    }
+
+    bool PresetBrowser::SearchBox::keyPressed (const juce::KeyPress& key)
+    {
+        const bool listKey = key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey)
+                          || key.isKeyCode (juce::KeyPress::returnKey);
+
+        if (listKey && isPlain (key) && onListKey && onListKey (key))
+            return true;
+
+        return juce::TextEditor::keyPressed (key);
     }
 
     void PresetBrowser::textEditorTextChanged (juce::TextEditor&)

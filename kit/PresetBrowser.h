@@ -81,6 +81,18 @@ namespace olvar
             std::function<void (bool)> setKeepOpen;                            ///< also shows KEEP OPEN
         };
 
+        /** The search box: a text field that first offers the list's keys to the browser (Up and Down
+            move the selection, Return loads it), so that a user who typed a search can pick a row
+            without leaving the field. The field keeps every other key, and these three too when the
+            list does not use them. */
+        class SearchBox : public juce::TextEditor
+        {
+        public:
+            std::function<bool (const juce::KeyPress&)> onListKey;
+
+            bool keyPressed (const juce::KeyPress&) override;
+        };
+
         /** The buttons, in the order of the children. */
         enum ButtonIndex { factoryButton, userButton, deleteButton, saveAsButton, loadButton, keepOpenButton, numButtons };
 
@@ -232,7 +244,7 @@ namespace olvar
         int hoveredRow = -1;
         bool scrolledToSelection = false;
 
-        juce::TextEditor searchBox;
+        SearchBox searchBox;
         GlassButton factory { "FACTORY" }, user { "USER" }, deleteKey { "DELETE" }, saveAsKey { "SAVE AS..." },
                     loadKey { "LOAD" }, keepOpen { "KEEP OPEN" };
 

@@ -2,14 +2,12 @@
 
 namespace tembra
 {
-    bool writeTextFileAtomically (const juce::File& target, const juce::String& text)
+    bool writeDataFileAtomically (const juce::File& target, const void* data, size_t size)
     {
-        if (target == juce::File())
+        if (target == juce::File() || (data == nullptr && size > 0))
             return false;
 
         target.getParentDirectory().createDirectory();
-
-        const auto bytes = text.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
 
         juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
         {
@@ -20,7 +18,7 @@ namespace tembra
 
             // A short write (disk full, size limit) does not always show in the stream's status:
             // the written size is checked as well.
-            if (! out.write (bytes.data(), bytes.size()))
+            if (size > 0 && ! out.write (data, size))
                 return false;
 
             out.flush();
@@ -29,9 +27,15 @@ namespace tembra
                 return false;
         }
 
-        if (temporary.getFile().getSize() != (juce::int64) bytes.size())
+        if (temporary.getFile().getSize() != (juce::int64) size)
             return false;
 
         return temporary.overwriteTargetFileWithTemporary();
+    }
+
+    bool writeTextFileAtomically (const juce::File& target, const juce::String& text)
+    {
+        const auto bytes = text.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
+        return writeDataFileAtomically (target, bytes.data(), bytes.size());
     }
 }

@@ -3,7 +3,8 @@
 // THRESHOLD A knob, clicks on the advanced strip's cells and lamp keys and a drag on its BREATHE
 // dial reach the host as one gesture each, with value changes; a double-click on a knob, a typed
 // value and Return set the knob in the host; a right-click on the undo key opens the undo history
-// (and undoes nothing), and Escape closes it.
+// (and undoes nothing), and Escape closes it; a click on the preset name opens the preset browser,
+// and a click on a factory preset there loads its values into the host.
 #include "HostedPlugin.h"
 #include "support/HostedDesktop.h"
 
@@ -218,6 +219,15 @@ namespace
             pumpUntil ([&] { return host.events.contains ("end " + juce::String (p.getParameterIndex())); }, 3000);
         }
 
+        /** A short click (as a user's: the editor's keys take a press held over 300 ms for a drag)
+            at (x, y) of the editor with the X server's pointer, then time for what it opens. */
+        void click (int x, int y)
+        {
+            const auto at = editor->localPointToGlobal (juce::Point<int> (x, y));
+            xdotool (tembra::test::Xdotool::moveTo (at.x, at.y) + " sleep 0.2 click 1");
+            settle();
+        }
+
         /** True when the host heard one gesture on p, first, with a value change inside it, and
             every gesture it heard ended; with alone, nothing about any other parameter either. */
         bool oneGestureOn (const juce::AudioProcessorParameter& p, bool alone = true) const
@@ -339,4 +349,28 @@ TEST_F (Vst3EditorTyping, ADoubleClickTypingAndReturnSetAKnobAndTheUndoKeysRight
     settle();
     EXPECT_LT (underTheKey.changedShare(), 0.05);
     EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f);
+}
+
+TEST_F (Vst3EditorDesktop, APresetClickedInTheBrowserLoadsIntoTheHost)
+{
+    auto& threshold = parameter ("Threshold A");
+    auto& character = parameter ("Character");
+    const float thresholdBefore = threshold.getValue();
+
+    // The preset name in the top bar opens the browser; a click there changes nothing in the host.
+    host.events.clear();
+    click (280, 19);
+    EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
+
+    // The browser is drawn at 0.86, centred below the top bar: its panel starts at (41.28, 59.34)
+    // and row n's middle lies at browser y 159 + 40 n. Row 1 is the factory preset "Drum Bus · Glue"
+    // (threshold 0.42, character GLOSS), which a click loads (and the list then closes).
+    const auto rowY = [] (int n) { return juce::roundToInt (59.34 + (159.0 + 40.0 * n) * 0.86); };
+    click (juce::roundToInt (41.28 + 622.0 * 0.86), rowY (1));
+    pumpUntil ([&] { return host.events.contains ("end " + juce::String (threshold.getParameterIndex())); }, 5000);
+
+    EXPECT_NE (threshold.getValue(), thresholdBefore);
+    EXPECT_NEAR (threshold.getValue(), 0.42f, 0.001f);
+    EXPECT_NEAR (character.getValue(), 1.0f / 3.0f, 0.001f);
+    EXPECT_TRUE (host.events.contains ("begin " + juce::String (threshold.getParameterIndex()))) << host.events.joinIntoString (", ");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Editor.h"
+#include "editor/PresetFiles.h"
 #include "support/KitTestSupport.h"
 #include "support/ProcessorHarness.h"
 
@@ -38,7 +39,7 @@ namespace tembra::test
     /** A processor (see ProcessorHarness: set, get, prepare and process work as there) and its
         editor in this process, as a host would show them, with a clock of the test's own: the
         editor and its views take their time from it, and tick() runs the editor's timer step by
-        step. The product folder starts empty for each harness, with the update check switched off
+        step. Preset-file dialogs are recorded in fileDialogs instead of being shown. The product folder starts empty for each harness, with the update check switched off
         (no test goes online), and with the settings that the options give. Mouse and wheel events
         go to the front panel at panel coordinates. */
     class EditorHarness : public ProcessorHarness
@@ -83,7 +84,17 @@ namespace tembra::test
             snapshot folder when a name is given. */
         juce::Image snapshot (const juce::String& name = {});
 
+        /** A preset-file dialog the editor asked for, in place of the operating system's: the test
+            answers it through chosen (an empty File cancels). */
+        struct FileDialogRequest
+        {
+            bool save = false;
+            juce::File folder;
+            std::function<void (const juce::File&)> chosen;
+        };
+
         ManualClock clock;
+        std::vector<FileDialogRequest> fileDialogs;
         std::unique_ptr<HostLog> host;
         std::unique_ptr<ui::Editor> editor;
 
@@ -91,6 +102,11 @@ namespace tembra::test
 
     private:
         olvar::UiClock::ScopedOverride useClock { clock };
+        ui::presetFiles::ScopedFileDialog useFileDialogs { [this] (bool save, const juce::File& folder,
+                                                                   std::function<void (const juce::File&)> chosen)
+        {
+            fileDialogs.push_back ({ save, folder, std::move (chosen) });
+        } };
         juce::Point<float> lastDrag;
     };
 

@@ -224,9 +224,15 @@ TEST (OverlayMenus, MainMenuCommands)
     clickInMainMenu (h, "Control descriptions");
     EXPECT_TRUE (overlay.areDescriptionsOn());
 
-    // The preset-file commands close the menu (the files themselves come with the save forms).
+    // The preset-file commands close the menu and open their dialog in the product's Presets folder.
     clickInMainMenu (h, utf8 (u8"Load preset file…"));
     EXPECT_FALSE (overlay.isSomethingOpen());
+    clickInMainMenu (h, utf8 (u8"Save preset file…"));
+    ASSERT_EQ (h.fileDialogs.size(), 2u);
+    EXPECT_FALSE (h.fileDialogs[0].save);
+    EXPECT_TRUE (h.fileDialogs[1].save);
+    EXPECT_EQ (h.fileDialogs[1].folder, olvar::platform::productFolder().getChildFile ("Presets"));
+    EXPECT_TRUE (h.fileDialogs[1].folder.isDirectory());
 
     // Copy, then Init preset as one undoable step.
     clickInMainMenu (h, utf8 (u8"Copy A → B"));

@@ -387,6 +387,49 @@ TEST (PresetBrowserView, KeyboardAndMouseSession)
     EXPECT_EQ (host.take(), Log { "saveAs" });
 }
 
+TEST (PresetBrowserView, SearchBoxHandsTheListKeysToTheList)
+{
+    BrowserHost host;
+    host.items = tembra::test::sampleRows();
+    host.items.push_back (presetRow (false, "Warm Bus", "Mix Bus", "warm"));
+    auto browser = host.makeBrowser();
+    auto& field = browser->getSearchBox();
+
+    const auto type = [&] (int code, juce::ModifierKeys mods = {})
+    {
+        const bool used = field.keyPressed (juce::KeyPress (code, mods, 0));
+        return std::pair { used, host.take() };
+    };
+    using Result = std::pair<bool, Log>;
+
+    // Typing a search narrows the list; the arrows then move the list's selection from the field.
+    field.setText ("warm", true);
+    ASSERT_EQ (browser->visibleItems().size(), 2u);
+    EXPECT_EQ (type (juce::KeyPress::downKey), (Result { true, {} }));
+    EXPECT_EQ (browser->getSelectedKey(), browser->visibleItems()[0].key());
+    EXPECT_EQ (type (juce::KeyPress::downKey), (Result { true, {} }));
+    EXPECT_EQ (browser->getSelectedKey(), "F:Warm Bus");
+    EXPECT_EQ (type (juce::KeyPress::upKey), (Result { true, {} }));
+    EXPECT_EQ (browser->getSelectedKey(), browser->visibleItems()[0].key());
+
+    // Return loads the selection and closes the list, as it does from the list itself.
+    EXPECT_EQ (type (juce::KeyPress::returnKey), (Result { true, { "load " + browser->visibleItems()[0].key(), "close" } }));
+
+    // With a modifier the keys stay the field's (Shift+Up selects text), and with nothing listed
+    // the field keeps them too.
+    EXPECT_EQ (type (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier).second, Log {});
+    EXPECT_EQ (browser->getSelectedKey(), browser->visibleItems()[0].key());
+    field.setText ("no such preset", true);
+    ASSERT_TRUE (browser->visibleItems().empty());
+    EXPECT_EQ (type (juce::KeyPress::returnKey).second, Log {});
+    EXPECT_EQ (type (juce::KeyPress::downKey).second, Log {});
+
+    // Other keys are typed into the field.
+    field.setText ({}, true);
+    field.keyPressed (juce::KeyPress ('g', {}, 'g'));
+    EXPECT_EQ (field.getText(), "g");
+}
+
 TEST (PresetBrowserView, RowMenus)
 {
     BrowserHost host;

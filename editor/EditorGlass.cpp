@@ -1,0 +1,179 @@
+// The editor's glass panels (the preset browser and the about card) and what it does with update
+// results: the badge, the about card's update row and its own check, the update notices.
+#include "editor/AboutHookup.h"
+#include "editor/Editor.h"
+#include "editor/PresetBrowserHookup.h"
+#include "editor/SharedAssets.h"
+#include "engine/TembraProcessor.h"
+#include "kit/AboutCard.h"
+#include "kit/PresetBrowser.h"
+
+#include <cmath>
+
+namespace tembra::ui
+{
+    namespace
+    {
+        constexpr float designWidth = 960.0f, designHeight = 560.0f;
+        constexpr float topBarHeight = 40.0f;
+        constexpr float largestGlassScale = 0.86f;
+    }
+
+    void Editor::openGlass (std::unique_ptr<juce::Component> panelToHost, juce::Point<int> size, float margin)
+    {
+        closePopups();
+        overlay.closeAll();
+
+        glass = std::make_unique<olvar::GlassOverlay> (content, std::move (panelToHost), size, [this]
+        {
+            // The layer's own close key, a click beside the panel or Escape: the layer is running
+            // this, so it goes later.
+            closeLater ([] (Editor& editor)
+            {
+                editor.closePopups();
+
+                if (editor.isShowing())
+                    editor.grabKeyboardFocus();
+            });
+        });
+
+        content.addAndMakeVisible (*glass);
+
+        const float s = std::min ({ (designWidth - margin) / (float) size.x, (designHeight - margin) / (float) size.y,
+                                    largestGlassScale });
+
+        // The layer covers exactly the design space while the panel inside is drawn at s times its size.
+        glass->setBounds (0, 0, juce::roundToInt (designWidth / s), juce::roundToInt (designHeight / s));
+        glass->setTransform (juce::AffineTransform::scale (s));
+
+        // Centred in the space below the top bar, so that the preset name and the keys stay in view
+        // above the panel (the layer itself still covers them).
+        glass->setPanelArea (glass->getLocalBounds().withTrimmedTop ((int) std::ceil (topBarHeight / s)));
+
+        glass->toFront (false);
+
+        if (glass->isShowing())
+            glass->grabKeyboardFocus();
+    }
+
+    void Editor::closeLater (std::function<void (Editor&)> action)
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (this), action = std::move (action)]
+        {
+            if (auto* editor = safe.getComponent())
+                action (*editor);
+        });
+    }
+
+    void Editor::showPresetBrowser (bool show)
+    {
+        if (! show)
+        {
+            if (presetBrowser != nullptr)
+                closePopups();
+
+            return;
+        }
+
+        if (presetBrowser != nullptr)
+            return;
+
+        // Presets that another instance saved, renamed or deleted show up now.
+        browserHookup::reloadUserPresets (controller);
+
+        browserHookup::EditorActions actions;
+        actions.editPreset = [this] (int index)
+        {
+            closeLater ([index] (Editor& editor)
+            {
+                editor.closePopups();
+                editor.overlay.showSaveAs (index);
+            });
+        };
+        actions.saveAs = [this]
+        {
+            closeLater ([] (Editor& editor)
+            {
+                editor.closePopups();
+                editor.overlay.showSaveAs (-1);
+            });
+        };
+        actions.close = [this]
+        {
+            closeLater ([] (Editor& editor)
+            {
+                if (editor.presetBrowser != nullptr)
+                    editor.closePopups();
+            });
+        };
+
+        auto browser = std::make_unique<olvar::PresetBrowser> (browserHookup::makeCallbacks (controller, std::move (actions)));
+        auto* shown = browser.get();
+        openGlass (std::move (browser), { 1020, 560 }, 16.0f);
+        presetBrowser = shown;
+
+        if (shown->isShowing())
+            shown->grabKeyboardFocus();
+    }
+
+    void Editor::showAbout()
+    {
+        if (aboutCard != nullptr)
+            return;
+
+        auto info = aboutHookup::makeAboutInfo (*assets, [this] { overlay.openUserManual(); }, [this] (std::function<void (const juce::String&)> receiver)
+        {
+            aboutCheckResult = std::move (receiver);
+            link.checkNow();
+        });
+
+        auto card = std::make_unique<olvar::AboutCard> (std::move (info));
+        auto* shown = card.get();
+        openGlass (std::move (card), { 960, 420 }, 24.0f);
+        aboutCard = shown;
+    }
+
+    //==============================================================================
+    std::function<void (const juce::String&)> Editor::takeAboutCheckResult()
+    {
+        auto receiver = std::move (aboutCheckResult);
+        aboutCheckResult = nullptr;
+        return receiver;
+    }
+
+    void Editor::hookUpUpdateResults()
+    {
+        link.onUpdateState = [this]
+        {
+            refreshStatus();
+
+            if (aboutCard != nullptr)
+                aboutCard->refresh();
+        };
+
+        link.onUpdateAvailable = [this] (const olvar::online::UpdateInfo& info)
+        {
+            if (auto receiver = takeAboutCheckResult())
+                receiver (aboutHookup::updateFoundText (info));
+            else
+                overlay.showUpdateNotice (info);
+        };
+
+        link.onUpdateMessage = [this] (const juce::String& text)
+        {
+            if (auto receiver = takeAboutCheckResult())
+                receiver (text);
+            else
+                overlay.showNotice ("Updates", text, {});
+        };
+    }
+
+    void Editor::onBadgeClick()
+    {
+        closePopups();
+
+        // The notice shows the checker's current result: no new check.
+        if (topBar.getBadgeText().startsWith ("UPDATE"))
+            overlay.showUpdateNotice (olvar::online::UpdateChecker::instance().getInfo());
+    }
+}
