@@ -637,12 +637,17 @@ namespace tembra
             const __m128 wet = _mm_set1_ps (stage.listen == 0 ? stage.mix : 1.0f);
             const __m128 dry = _mm_set1_ps (stage.listen == 0 ? 1.0f - stage.mix : 0.0f);
             const __m128 gain = _mm_set1_ps (stage.outputGain);
-            const __m128 bypass = _mm_set1_ps (stage.bypass), through = _mm_set1_ps (1.0f - stage.bypass);
             const __m128 power = _mm_set1_ps (stage.power), unpowered = _mm_set1_ps (1.0f - stage.power);
-            const __m128 half = _mm_set1_ps (0.5f);
-            const double lmc = stage.levelMatchCoefficient;
-            double inP = stage.inputPower, outP = stage.outputPower;
-            alignas (16) float pi[4], po[4];
+
+            // The power averages four frames at a time: with c the coefficient, p' = c p + (1 - c) x
+            // four times over is c^4 p + (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3). Over a second, the
+            // weights of four frames are equal within a millionth of one another, and their mean
+            // takes the place of each: c^4 p + (1 - c^4) (x0 + x1 + x2 + x3) / 4, where only c^4 p
+            // waits for the last four frames. Both averages in the two lanes of a double vector; a
+            // frame's power (L^2 + R^2) / 2 takes its half from the weight.
+            const double c = stage.levelMatchCoefficient, decay4 = c * c * c * c;
+            const __m128d decay = _mm_set1_pd (decay4), weight = _mm_set1_pd ((1.0 - decay4) * 0.125);
+            __m128d averages = _mm_setr_pd (stage.inputPower, stage.outputPower);
 
             for (; j + 4 <= n; j += 4)
             {
@@ -655,27 +660,22 @@ namespace tembra
                     a = sum;
                 }
 
-                // g and r are 1 here: multiplying by them changes nothing.
+                // g and r are 1 and the bypass 0 here: they change nothing.
                 const __m128 L = _mm_loadu_ps (main0 + j), R = _mm_loadu_ps (main1 + j);
                 const __m128 oL = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, a), _mm_mul_ps (dry, L)), gain);
                 const __m128 oR = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (wet, b), _mm_mul_ps (dry, R)), gain);
-                _mm_store_ps (pi, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R)), half));
-                _mm_store_ps (po, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR)), half));
+                const __m128 pi = _mm_add_ps (_mm_mul_ps (L, L), _mm_mul_ps (R, R));
+                const __m128 po = _mm_add_ps (_mm_mul_ps (oL, oL), _mm_mul_ps (oR, oR));
+                const __m128 halves = _mm_add_ps (_mm_movelh_ps (pi, po), _mm_movehl_ps (po, pi));   // pi0 + pi2, pi1 + pi3, po0 + po2, po1 + po3
+                const __m128 sums = _mm_add_ps (halves, _mm_shuffle_ps (halves, halves, _MM_SHUFFLE (3, 3, 1, 1)));   // in lanes 0 and 2
+                averages = _mm_add_pd (_mm_mul_pd (averages, decay), _mm_mul_pd (weight, _mm_cvtps_pd (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (2, 2, 2, 0)))));
 
-                for (int k = 0; k < 4; ++k)
-                {
-                    inP = (inP - pi[k]) * lmc + pi[k];
-                    outP = (outP - po[k]) * lmc + po[k];
-                }
-
-                _mm_storeu_ps (main0 + j, _mm_add_ps (_mm_mul_ps (power, _mm_add_ps (_mm_mul_ps (bypass, L), _mm_mul_ps (through, oL))),
-                                                      _mm_mul_ps (unpowered, L)));
-                _mm_storeu_ps (main1 + j, _mm_add_ps (_mm_mul_ps (power, _mm_add_ps (_mm_mul_ps (bypass, R), _mm_mul_ps (through, oR))),
-                                                      _mm_mul_ps (unpowered, R)));
+                _mm_storeu_ps (main0 + j, _mm_add_ps (_mm_mul_ps (power, oL), _mm_mul_ps (unpowered, L)));
+                _mm_storeu_ps (main1 + j, _mm_add_ps (_mm_mul_ps (power, oR), _mm_mul_ps (unpowered, R)));
             }
 
-            stage.inputPower = inP;
-            stage.outputPower = outP;
+            _mm_storel_pd (&stage.inputPower, averages);
+            _mm_storeh_pd (&stage.outputPower, averages);
            #endif
         }
 

@@ -1,11 +1,9 @@
 #include "engine/CompressorUnit.h"
-#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -143,7 +141,38 @@ namespace tembra
 
         prepareStrip (strips[0], rowA, model);
         prepareStrip (strips[1], rowB, model);
+        prepareKernelRun();
         prepared = true;
+    }
+
+    void CompressorUnit::prepareKernelRun() noexcept
+    {
+        auto& run = kernelRun;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& s = strips[(size_t) i];
+            const int index = std::min (s.ratioIndex, 5);
+
+            // The knee curve of ratios 1..5, or the soft curve.
+            run.softCurve[i] = index <= 0;
+            run.slope[i] = index <= 0 ? 0.0f : 1.0f - 1.0f / unitdetail::ratioValues[index];
+            run.kneeBase[i] = index <= 0 ? 0.0f : (index == 5 ? 0.0f : s.modelKnee) + unitdetail::ratioKnees[index];
+            run.thresholdOffset[i] = s.thresholdOffset;
+            run.attack[i] = s.attackCoefficient;
+            run.release[i] = s.releaseCoefficient;
+            run.autoFast[i] = s.autoFastCoefficient;
+            run.autoSlow[i] = s.autoSlowCoefficient;
+            run.autoRelease[i] = s.autoRelease;
+            run.second[i] = drive * s.secondHarmonic;
+            run.third[i] = drive * s.thirdHarmonic;
+        }
+
+        run.link = linkAmount;
+        run.crestPeakRelease = crestPeakRelease;
+        run.crestMeanRelease = crestMeanRelease;
+        run.lowpassCoefficient = envelopeLowpassCoefficient;
+        run.driveTerm = drive * 0.012f * ironFactor;
     }
 
     void CompressorUnit::prepareStrip (ChannelStrip& strip, const RowSettings& row, const UnitModel& model) noexcept
@@ -161,15 +190,23 @@ namespace tembra
             strip.compensatedKnee = strip.modelKnee;
         }
 
+        // The envelope coefficients, redone only when their times change. Every attack is at most
+        // 18 ms and every release at least 90 ms: the block form relies on the attack coefficient
+        // being at most the release one (and the fast at most the slow one).
         const int a = std::clamp (row.attack, 0, 5);
         const float attackSeconds = attackFactors[a] * attackMs[a] * 0.001f * model.attackScale;
-        strip.attackCoefficient = onePoleCoefficient (attackSeconds, fs);
-
         strip.autoRelease = row.release >= 5;
         const float releaseSeconds_ = (strip.autoRelease ? 0.1f : releaseSeconds[std::clamp (row.release, 0, 4)]) * model.releaseScale;
-        strip.releaseCoefficient = onePoleCoefficient (releaseSeconds_, fs);
-        strip.autoFastCoefficient = onePoleCoefficient (0.4f * model.releaseScale, fs);
-        strip.autoSlowCoefficient = onePoleCoefficient (1.2f * model.releaseScale, fs);
+        const std::array<float, 4> times { attackSeconds, releaseSeconds_, model.releaseScale, fs };
+
+        if (times != strip.envelopeTimes)
+        {
+            strip.attackCoefficient = onePoleCoefficient (attackSeconds, fs);
+            strip.releaseCoefficient = onePoleCoefficient (releaseSeconds_, fs);
+            strip.autoFastCoefficient = onePoleCoefficient (0.4f * model.releaseScale, fs);
+            strip.autoSlowCoefficient = onePoleCoefficient (1.2f * model.releaseScale, fs);
+            strip.envelopeTimes = times;
+        }
 
         strip.sidechainFilterOn = row.hpf;
 
@@ -180,7 +217,13 @@ namespace tembra
             strip.sidechainFilterRate = fs;
         }
 
-        designModelShelf (strip.modelShelf, model.shelfGain, fs);
+        if (strip.shelfGain != model.shelfGain || strip.shelfRate != fs)
+        {
+            designModelShelf (strip.modelShelf, model.shelfGain, fs);
+            strip.shelfGain = model.shelfGain;
+            strip.shelfRate = fs;
+        }
+
         strip.secondHarmonic = model.secondHarmonic * 0.01f;
         strip.thirdHarmonic = model.thirdHarmonic * 0.004f;
 
@@ -202,14 +245,13 @@ namespace tembra
 }
 
 // ------------------------------------------------------------------------------------------------
-// The block form. A run of frames goes through stages: key levels and crest followers, the gain
-// computer, the envelopes with the drive low-pass, the VCA gains, colour and heat, the filters and
-// system in. The stages that take ln or exp do so in loops of their own, four values at a time
-// (lanemath, which gives the library's results), so the others keep their state in registers.
-// Scratch arrays hold two floats per frame (strip 0, strip 1): the recursive stages run both strips
-// in the low lanes of an SSE2 vector, the others two frames per vector. Every value comes from the
-// same single (for the envelopes and the filter sections double) precision operations in the same
-// order as in processSample, with no fused multiply-adds, so the results are the same numbers.
+// The block form. A run of frames goes through three passes: its set-up here (input and key as
+// frames of two floats, strip 0 and strip 1, the key high-pass, the ramps' values), then the gain
+// pass (key levels, crest followers, the gain computer, the envelopes, the drive low-pass, VCA,
+// colour and heat) and the filter pass (DC blocker, model shelf, character bank) of the kernels for
+// this processor (UnitKernel.h), then system in. The kernels compute what processSample computes
+// but for the last places of their exp and ln, a few quotients and fused multiply-adds: the output
+// stays within 1e-5 of processSample's. A character crossfade runs here, sample by sample.
 namespace tembra
 {
 #if TEMBRA_UNIT_SSE2
@@ -224,32 +266,10 @@ namespace tembra
         inline void store (float* p, Vec v) noexcept { _mm_store_ps (p, v); }
         inline Vec loadFrame (const float* p) noexcept { return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)); }
         inline void storeFrame (float* p, Vec v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
-        inline float lane0 (Vec v) noexcept { return _mm_cvtss_f32 (v); }
-        inline float lane1 (Vec v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
         inline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
         inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
         inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
         inline Vec select (Vec mask, Vec a, Vec b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-        inline Vec absolute (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
-        inline Vec lanesMask (bool strip0, bool strip1) noexcept
-        {
-            const int m0 = strip0 ? -1 : 0, m1 = strip1 ? -1 : 0;
-            return _mm_castsi128_ps (_mm_setr_epi32 (m0, m1, m0, m1));
-        }
-
-        /** a where the mask is set, else b, with a ^ b given: two operations instead of three. */
-        inline Vec choose (Vec mask, Vec aXorB, Vec b) noexcept { return _mm_xor_ps (b, _mm_and_ps (mask, aXorB)); }
-
-        // std::max, std::min and std::clamp, picking the same operand as they do (also for NaN).
-        inline Vec stdMax (Vec a, Vec b) noexcept { return _mm_max_ps (b, a); }
-        inline Vec stdMin (Vec a, Vec b) noexcept { return _mm_min_ps (b, a); }
-        inline Vec stdClamp (Vec v, Vec lo, Vec hi) noexcept { return _mm_min_ps (hi, _mm_max_ps (lo, v)); }
-
-        // Double lanes, strip 0 in the low and strip 1 in the high one.
-        inline VecD lanesD (double strip0, double strip1) noexcept { return _mm_setr_pd (strip0, strip1); }
-        inline VecD chooseD (VecD mask, VecD aXorB, VecD b) noexcept { return _mm_xor_pd (b, _mm_and_pd (mask, aXorB)); }
-        inline VecD selectD (VecD mask, VecD a, VecD b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
-        inline VecD lanesMaskD (bool strip0, bool strip1) noexcept { return _mm_castsi128_pd (_mm_set_epi64x (strip1 ? -1 : 0, strip0 ? -1 : 0)); }
 
         /** The sections of both strips, coefficients and state in the two lanes of a double vector. */
         struct SectionLanes
@@ -277,9 +297,6 @@ namespace tembra
                 return y;
             }
         };
-
-        /** The values of a run of n frames (two per frame), rounded up to whole vectors. */
-        inline int wholeVectors (int n) noexcept { return (2 * n + 3) & ~3; }
 
         bool sameBits (float a, float b) noexcept
         {
@@ -359,20 +376,6 @@ namespace tembra
                 b[j] = frames[2 * j + 1];
             }
         }
-
-        // Bank layouts the block form runs with their state in registers.
-        enum BankLayout { bankEmpty, bankTwoSections, bankThreeSections, bankOther };
-
-        int bankLayout (const CharacterFilterBank& b0, const CharacterFilterBank& b1) noexcept
-        {
-            if (b0.count != b1.count)
-                return bankOther;
-
-            if (b0.count == 0) return bankEmpty;
-            if (b0.count == 2) return bankTwoSections;
-            if (b0.count == 3) return bankThreeSections;
-            return bankOther;
-        }
     }
 #endif
 
@@ -431,128 +434,43 @@ namespace tembra
     void CompressorUnit::processRun (const float* const* in, const float* const* key, float* const* out, float* const* keyOut,
                                      float* const* delta, float* meanGainReduction, int numFrames) noexcept
     {
-        detectRun (key, keyOut, numFrames);
-        gainRun (in, meanGainReduction, delta != nullptr, numFrames);
-        audioRun (out, delta, numFrames);
+        prepareRun (in, key, keyOut, numFrames);
+        gainRun (meanGainReduction, delta != nullptr, numFrames);
+        filterRun (out, delta, numFrames);
     }
 
-    // Key high-pass, key levels, the breathe ramp and the crest followers.
-    void CompressorUnit::detectRun (const float* const* key, float* const* keyOut, int n) noexcept
-    {
-        auto& s0 = strips[0];
-        auto& s1 = strips[1];
-        auto& sc = scratch;
-
-        if (s0.sidechainFilterOn || s1.sidechainFilterOn)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const float k0 = key[0][j], k1 = key[1][j];
-                sc.key[2 * j] = s0.sidechainFilterOn ? s0.sidechainFilter.process (k0) : k0;
-                sc.key[2 * j + 1] = s1.sidechainFilterOn ? s1.sidechainFilter.process (k1) : k1;
-            }
-        }
-        else
-        {
-            interleave (key[0], key[1], sc.key, n);
-        }
-
-        if (keyOut != nullptr)
-            deinterleave (sc.key, keyOut[0], keyOut[1], n);
-
-        // The natural logarithms of the key levels; the gain computer scales them to dB.
-        const Vec floor = splat (1.0e-9f);
-        const int values = wholeVectors (n);
-
-        for (int t = 0; t < values; t += 4)
-            store (sc.level + t, stdMax (floor, absolute (load (sc.key + t))));
-
-        lanemath::logInPlace (sc.level, values);
-
-        // The breathe ramp steps once per strip, so strip 0 sees odd and strip 1 even steps.
-        sc.breatheOn = breatheRamp.stepsLeft > 0 || breatheRamp.current > 0.0f;
-
-        if (! sc.breatheOn)
-            return;
-
-        if (breatheRamp.stepsLeft == 0)
-        {
-            holdFrames (breatheRamp.current, breatheRamp.current, sc.breathe, sc.heldBreathe, n);
-        }
-        else
-        {
-            sc.heldBreathe.frames = 0;
-
-            for (int t = 0; t < 2 * n; ++t)
-            {
-                breatheRamp.step();
-                sc.breathe[t] = breatheRamp.current;
-            }
-        }
-
-        Vec peak = _mm_setr_ps (s0.crestPeak, s1.crestPeak, 0.0f, 0.0f);
-        Vec mean = _mm_setr_ps (s0.crestMeanSquare, s1.crestMeanSquare, 0.0f, 0.0f);
-        const Vec peakRelease = splat (crestPeakRelease), meanRelease = splat (crestMeanRelease);
-
-        // The followers move only where breathe acts; once its ramp has settled above 0 that is
-        // every value. The peak takes a when a is above it: (peak - a) r + a is then below a and
-        // at least a otherwise, so the larger of the two is the same choice (and keeps a NaN).
-        const auto followers = [&] (auto everywhere)
-        {
-            const Vec zero = _mm_setzero_ps();
-
-            for (int j = 0; j < n; ++j)
-            {
-                const Vec a = absolute (loadFrame (sc.key + 2 * j));
-                const Vec nextPeak = _mm_max_ps (a, add (mul (sub (peak, a), peakRelease), a));
-                const Vec nextMean = add (mul (sub (mean, mul (a, a)), meanRelease), mul (a, a));
-
-                if constexpr (decltype (everywhere)::value)
-                {
-                    peak = nextPeak;
-                    mean = nextMean;
-                }
-                else
-                {
-                    const Vec on = _mm_cmpgt_ps (loadFrame (sc.breathe + 2 * j), zero);
-                    peak = select (on, nextPeak, peak);
-                    mean = select (on, nextMean, mean);
-                }
-
-                storeFrame (sc.crestPeak + 2 * j, peak);
-                storeFrame (sc.crestMean + 2 * j, mean);
-            }
-        };
-
-        if (breatheRamp.stepsLeft == 0)
-            followers (std::true_type());
-        else
-            followers (std::false_type());
-
-        s0.crestPeak = lane0 (peak); s1.crestPeak = lane1 (peak);
-        s0.crestMeanSquare = lane0 (mean); s1.crestMeanSquare = lane1 (mean);
-
-        // The followers' logarithms, for every value; the gain computer uses them where breathe acts.
-        const Vec meanOffset = splat (1.0e-18f);
-
-        for (int t = 0; t < values; t += 4)
-        {
-            store (sc.crestPeak + t, stdMax (floor, load (sc.crestPeak + t)));
-            store (sc.crestMean + t, stdMax (floor, add (load (sc.crestMean + t), meanOffset)));
-        }
-
-        lanemath::logInPlace (sc.crestPeak, values);
-        lanemath::logInPlace (sc.crestMean, values);
-    }
-
-    // Linking, breathe shifts, the gain computer, the envelopes, the drive low-pass and the VCA gains.
-    void CompressorUnit::gainRun (const float* const* in, float* meanGainReduction, bool wantDelta, int n) noexcept
+    // The input and the key as frames, the key high-pass, and the ramps' values of the run.
+    void CompressorUnit::prepareRun (const float* const* in, const float* const* key, float* const* keyOut, int n) noexcept
     {
         auto& s0 = strips[0];
         auto& s1 = strips[1];
         auto& sc = scratch;
 
         interleave (in[0], in[1], sc.input, n);
+
+        // A key that is the input needs no frames of its own, unless a high-pass filters it.
+        const bool filtered = s0.sidechainFilterOn || s1.sidechainFilterOn;
+        sc.keyFrames = key[0] == in[0] && key[1] == in[1] && ! filtered ? sc.input : sc.key;
+
+        if (sc.keyFrames == sc.key)
+            interleave (key[0], key[1], sc.key, n);
+
+        // A strip whose high-pass is off passes its key through an identity section, unchanged.
+        if (filtered)
+        {
+            const Biquad identity;
+            SectionLanes highPass (s0.sidechainFilterOn ? s0.sidechainFilter : identity, s1.sidechainFilterOn ? s1.sidechainFilter : identity);
+
+            for (int j = 0; j < n; ++j)
+                storeFrame (sc.key + 2 * j, _mm_cvtpd_ps (highPass.process (_mm_cvtps_pd (loadFrame (sc.key + 2 * j)))));
+
+            Biquad unused0, unused1;
+            highPass.storeState (s0.sidechainFilterOn ? s0.sidechainFilter : unused0, s1.sidechainFilterOn ? s1.sidechainFilter : unused1);
+        }
+
+        if (keyOut != nullptr)
+            deinterleave (sc.keyFrames, keyOut[0], keyOut[1], n);
+
         rampFrames (s0.thresholdRamp, s1.thresholdRamp, sc.threshold, sc.heldThreshold, n);
         rampFrames (s0.makeupRamp, s1.makeupRamp, sc.makeup, sc.heldMakeup, n);
         rampFrames (s0.systemRamp, s1.systemRamp, sc.system, sc.heldSystem, n);
@@ -571,218 +489,92 @@ namespace tembra
 
         heatAmount = heatRamp.current;
 
-        // Target gain reduction: the knee curve of ratios 1..5, or the soft curve, in lanes.
-        const auto curve = [] (const ChannelStrip& s, float& slope, float& kneeBase)
+        // The breathe ramp steps once per strip, so strip 0 sees odd and strip 1 even steps. The
+        // crest followers move only in the frames where it is above 0: in all of them when it
+        // stands still above 0.
+        sc.breatheOn = breatheRamp.stepsLeft > 0 || breatheRamp.current > 0.0f;
+        sc.breatheEverywhere = breatheRamp.stepsLeft == 0 && breatheRamp.current > 0.0f;
+
+        if (! sc.breatheOn)
+            return;
+
+        if (breatheRamp.stepsLeft == 0)
         {
-            const int index = std::min (s.ratioIndex, 5);
-
-            if (index <= 0)
-            {
-                slope = kneeBase = 0.0f;
-                return false;
-            }
-
-            slope = 1.0f - 1.0f / unitdetail::ratioValues[index];
-            kneeBase = (index == 5 ? 0.0f : s.modelKnee) + unitdetail::ratioKnees[index];
-            return true;
-        };
-
-        float slope0, slope1, kneeBase0, kneeBase1;
-        const bool knee0 = curve (s0, slope0, kneeBase0);
-        const bool knee1 = curve (s1, slope1, kneeBase1);
-
-        // Without breathe the shifts are +0, which leaves the overshoot and the knee width as they
-        // are, so the width is the same for every frame. A strip on the soft curve takes it in its
-        // lanes instead of the knee curve.
-        const auto targets = [&] (auto withBreathe, auto withSoftCurve)
-        {
-            const Vec link = splat (linkAmount);
-            const Vec offset = lanes (s0.thresholdOffset, s1.thresholdOffset);
-            const Vec slope = lanes (slope0, slope1), kneeBase = lanes (kneeBase0, kneeBase1);
-            const Vec zero = _mm_setzero_ps(), two = splat (2.0f), half = splat (0.5f);
-            const Vec twelve = splat (12.0f), three = splat (3.0f), six = splat (6.0f), minusOne = splat (-1.0f), one = splat (1.0f);
-            const Vec fixedWidth = stdMax (zero, add (kneeBase, zero));
-            const Vec soft = lanesMask (! knee0, ! knee1);
-            const Vec dbPerNeper = splat (unitdetail::dbPerNeper), halfDbPerNeper = splat (0.5f * unitdetail::dbPerNeper);
-            const Vec four = splat (4.0f), seven = splat (7.0f), eighth = splat (0.125f), ln8 = splat (std::log (8.0f));
-
-            for (int j = 0; j < n; j += 2)
-            {
-                const int t = 2 * j;
-                const Vec level = mul (dbPerNeper, load (sc.level + t));
-                const Vec other = _mm_shuffle_ps (level, level, _MM_SHUFFLE (2, 3, 0, 1));
-                const Vec levelMax = _mm_max_ps (other, level);   // strip 0: L1 > L0 ? L1 : L0
-                const Vec linked = add (level, mul (sub (levelMax, level), link));
-
-                Vec a = sub (sub (linked, load (sc.threshold + t)), offset);
-                Vec w = fixedWidth;
-                Vec kneeShift = zero;
-
-                if constexpr (decltype (withBreathe)::value)
-                {
-                    const Vec b = load (sc.breathe + t);
-                    const Vec on = _mm_cmpgt_ps (b, zero);
-                    const Vec peakDb = mul (dbPerNeper, load (sc.crestPeak + t)), meanDb = mul (halfDbPerNeper, load (sc.crestMean + t));
-                    const Vec crest = stdClamp (_mm_div_ps (sub (sub (peakDb, meanDb), twelve), six), minusOne, one);
-                    kneeShift = _mm_and_ps (on, mul (mul (twelve, b), crest));
-                    a = sub (a, _mm_and_ps (on, mul (mul (three, b), stdMax (crest, zero))));
-                    w = stdMax (zero, add (kneeBase, kneeShift));
-                }
-
-                const Vec twoA = mul (two, a);
-                const Vec linear = mul (slope, a);
-                const Vec hard = _mm_and_ps (_mm_cmpgt_ps (a, zero), linear);
-                const Vec mid = add (a, mul (w, half));
-                const Vec inside = _mm_div_ps (mul (mul (slope, mid), mid), mul (two, w));
-                const Vec knee = _mm_andnot_ps (_mm_cmple_ps (twoA, sub (zero, w)), select (_mm_cmpge_ps (twoA, w), linear, inside));
-                Vec target = select (_mm_cmple_ps (w, zero), hard, knee);
-
-                if constexpr (decltype (withSoftCurve)::value)
-                {
-                    // d = max (shift + 12, 4) and e = 7 / d: a - ln (1 + e a) / e up to d, 8:1 above.
-                    const Vec d = stdMax (add (kneeShift, twelve), four);
-                    const Vec e = _mm_div_ps (seven, d);
-                    const Vec below = sub (a, _mm_div_ps (lanemath::log (add (one, mul (e, a))), e));
-                    const Vec above = sub (a, add (_mm_div_ps (ln8, e), mul (sub (a, d), eighth)));
-                    const Vec softValue = _mm_andnot_ps (_mm_cmple_ps (a, zero), select (_mm_cmple_ps (a, d), below, above));
-                    target = select (soft, softValue, target);
-                }
-
-                store (sc.target + t, target);
-            }
-        };
-
-        const bool softCurve = ! (knee0 && knee1);
-
-        if (sc.breatheOn)
-        {
-            if (softCurve) targets (std::true_type(), std::true_type());
-            else           targets (std::true_type(), std::false_type());
+            holdFrames (breatheRamp.current, breatheRamp.current, sc.breathe, sc.heldBreathe, n);
         }
         else
         {
-            if (softCurve) targets (std::false_type(), std::true_type());
-            else           targets (std::false_type(), std::false_type());
+            sc.heldBreathe.frames = 0;
+
+            for (int t = 0; t < 2 * n; ++t)
+            {
+                breatheRamp.step();
+                sc.breathe[t] = breatheRamp.current;
+            }
+        }
+    }
+
+    // Key levels, crest followers, the gain computer, the envelopes, the drive low-pass, VCA,
+    // colour and heat: the gain pass of the kernels in use, with the strips' state handed over.
+    void CompressorUnit::gainRun (float* meanGainReduction, bool wantDelta, int n) noexcept
+    {
+        auto& sc = scratch;
+        auto& run = kernelRun;
+        run.frames = n;
+        run.key = sc.keyFrames;
+        run.input = sc.input;
+        run.threshold = sc.threshold;
+        run.makeup = sc.makeup;
+        run.breathe = sc.breathe;
+        run.heat = sc.heat;
+        run.target = sc.target;
+        run.lowpass = sc.lowpass;
+        run.reduction = sc.reduction;
+        run.shaped = sc.shaped;
+        run.delta = sc.delta;
+        run.breatheOn = sc.breatheOn;
+        run.breatheEverywhere = sc.breatheEverywhere;
+        run.heatOn = sc.heatOn;
+        run.wantDelta = wantDelta;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& s = strips[(size_t) i];
+            run.envelope[i] = s.envelope;
+            run.autoEnvelope[i] = s.autoEnvelope;
+            run.gainReduction[i] = s.gainReduction;
+            run.driveLowpass[i] = s.driveLowpass;
+            run.crestPeak[i] = s.crestPeak;
+            run.crestMean[i] = s.crestMeanSquare;
         }
 
-        // The envelope, the automatic release's second stage and the drive low-pass.
+        unitkernel::kernels().gain (run);
+
+        for (int i = 0; i < 2; ++i)
         {
-            VecD envelope = lanesD (s0.envelope, s1.envelope);
-            VecD autoEnvelope = lanesD (s0.autoEnvelope, s1.autoEnvelope);
-            Vec lowpass = _mm_setr_ps (s0.driveLowpass, s1.driveLowpass, 0.0f, 0.0f);
-            Vec gr = _mm_setr_ps (s0.gainReduction, s1.gainReduction, 0.0f, 0.0f);
-            const VecD release = lanesD (s0.releaseCoefficient, s1.releaseCoefficient);
-            const VecD slow = lanesD (s0.autoSlowCoefficient, s1.autoSlowCoefficient);
-            const VecD attackXorRelease = _mm_xor_pd (lanesD (s0.attackCoefficient, s1.attackCoefficient), release);
-            const VecD fastXorSlow = _mm_xor_pd (lanesD (s0.autoFastCoefficient, s1.autoFastCoefficient), slow);
-            const VecD autoRelease = lanesMaskD (s0.autoRelease, s1.autoRelease);
-            const Vec lowpassCoefficient = splat (envelopeLowpassCoefficient);
-            const bool allAuto = s0.autoRelease && s1.autoRelease;
-
-            for (int j = 0; j < n; ++j)
-            {
-                const VecD g = _mm_cvtps_pd (loadFrame (sc.target + 2 * j));
-                envelope = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (envelope, g), chooseD (_mm_cmpgt_pd (g, envelope), attackXorRelease, release)), g);
-                const VecD follower = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (autoEnvelope, envelope),
-                                                              chooseD (_mm_cmpgt_pd (envelope, autoEnvelope), fastXorSlow, slow)),
-                                                  envelope);
-
-                if (allAuto)
-                {
-                    autoEnvelope = follower;
-                    gr = _mm_cvtpd_ps (_mm_max_pd (autoEnvelope, envelope));   // autoEnvelope > envelope ? autoEnvelope : envelope
-                }
-                else
-                {
-                    autoEnvelope = selectD (autoRelease, follower, autoEnvelope);
-                    gr = _mm_cvtpd_ps (selectD (autoRelease, _mm_max_pd (autoEnvelope, envelope), envelope));
-                }
-
-                storeFrame (sc.reduction + 2 * j, gr);
-
-                const Vec x = loadFrame (sc.input + 2 * j);
-                lowpass = add (mul (sub (x, lowpass), lowpassCoefficient), lowpass);
-                storeFrame (sc.lowpass + 2 * j, lowpass);
-            }
-
-            _mm_storel_pd (&s0.envelope, envelope); _mm_storeh_pd (&s1.envelope, envelope);
-            _mm_storel_pd (&s0.autoEnvelope, autoEnvelope); _mm_storeh_pd (&s1.autoEnvelope, autoEnvelope);
-            s0.gainReduction = lane0 (gr); s1.gainReduction = lane1 (gr);
-            s0.driveLowpass = lane0 (lowpass); s1.driveLowpass = lane1 (lowpass);
+            auto& s = strips[(size_t) i];
+            s.envelope = run.envelope[i];
+            s.autoEnvelope = run.autoEnvelope[i];
+            s.gainReduction = run.gainReduction[i];
+            s.driveLowpass = run.driveLowpass[i];
+            s.crestPeak = run.crestPeak[i];
+            s.crestMeanSquare = run.crestMean[i];
         }
 
         if (meanGainReduction != nullptr)
             for (int j = 0; j < n; ++j)
                 meanGainReduction[j] = (sc.reduction[2 * j] + sc.reduction[2 * j + 1]) * 0.5f;
-
-        // The VCA gains, and the delta signal's e^(-gr) (audioRun takes 1 less it).
-        const Vec nepersPerDb = splat (unitdetail::nepersPerDb);
-        const int values = wholeVectors (n);
-
-        for (int t = 0; t < values; t += 4)
-            store (sc.vcaGain + t, mul (sub (load (sc.makeup + t), load (sc.reduction + t)), nepersPerDb));
-
-        lanemath::expInPlace (sc.vcaGain, values);
-
-        if (wantDelta)
-        {
-            const Vec sign = splat (-0.0f);
-
-            for (int t = 0; t < values; t += 4)
-                store (sc.deltaGain + t, mul (_mm_xor_ps (sign, load (sc.reduction + t)), nepersPerDb));
-
-            lanemath::expInPlace (sc.deltaGain, values);
-        }
     }
 
-    // VCA, colour, heat clipper, DC blocker, model shelf, character bank and system in.
-    void CompressorUnit::audioRun (float* const* out, float* const* delta, int n) noexcept
+    // DC blocker, model shelf, character bank and system in.
+    void CompressorUnit::filterRun (float* const* out, float* const* delta, int n) noexcept
     {
         auto& sc = scratch;
+        auto& s0 = strips[0];
+        auto& s1 = strips[1];
         const bool wantDelta = delta != nullptr;
 
-        {
-            const Vec driveTerm = splat (drive * 0.012f * ironFactor);
-            const Vec second = lanes (drive * strips[0].secondHarmonic, drive * strips[1].secondHarmonic);
-            const Vec third = lanes (drive * strips[0].thirdHarmonic, drive * strips[1].thirdHarmonic);
-            const Vec one = splat (1.0f), four = splat (4.0f), minusFour = splat (-4.0f), zero = _mm_setzero_ps();
-            const Vec c012 = splat (0.12f), c003 = splat (0.03f), c006 = splat (0.06f);
-            const Vec halfScale = splat (0.5f), five = splat (5.0f), tenth = splat (0.1f), sign = splat (-0.0f);
-            const bool heatOn = sc.heatOn;
-
-            for (int j = 0; j < n; j += 2)
-            {
-                const int t = 2 * j;
-                const Vec x = load (sc.input + t);
-                const Vec lp = load (sc.lowpass + t);
-                const Vec gr = load (sc.reduction + t);
-                const Vec m = load (sc.makeup + t);
-                const Vec y = mul (load (sc.vcaGain + t), sub (x, mul (driveTerm, mul (mul (lp, lp), lp))));
-
-                if (wantDelta)
-                    store (sc.delta + t, mul (sub (one, load (sc.deltaGain + t)), x));
-
-                const Vec e = stdClamp (y, minusFour, four);
-                const Vec e2 = mul (e, e);
-                Vec f = sub (add (y, mul (mul (mul (second, add (one, mul (c012, gr))), add (one, mul (c003, m))), e2)),
-                             mul (mul (third, add (one, mul (c006, gr))), mul (e2, e)));
-
-                if (heatOn)
-                {
-                    const Vec heat = load (sc.heat + t);
-                    const Vec magnitude = absolute (f);
-                    const Vec clip = _mm_and_ps (_mm_cmpgt_ps (heat, zero), _mm_cmpgt_ps (magnitude, halfScale));
-                    const Vec h = stdMin (five, magnitude);
-                    const Vec knee = sub (h, mul (mul (tenth, sub (h, halfScale)), sub (h, halfScale)));
-                    const Vec signedKnee = _mm_or_ps (_mm_andnot_ps (sign, knee), _mm_and_ps (sign, f));
-                    f = select (clip, add (f, mul (sub (signedKnee, f), heat)), f);
-                }
-
-                store (sc.shaped + t, f);
-            }
-        }
-
-        // The filters. A character crossfade runs both banks: those frames go sample by sample.
+        // A character crossfade runs both banks: those frames go sample by sample.
         int first = 0;
 
         if (crossfadeLeft > 0)
@@ -791,38 +583,52 @@ namespace tembra
 
             for (int j = 0; j < first; ++j)
             {
-                sc.shaped[2 * j] = filterSample (strips[0], sc.shaped[2 * j]);
-                sc.shaped[2 * j + 1] = filterSample (strips[1], sc.shaped[2 * j + 1]);
+                sc.shaped[2 * j] = filterSample (s0, sc.shaped[2 * j]);
+                sc.shaped[2 * j + 1] = filterSample (s1, sc.shaped[2 * j + 1]);
                 countDownCrossfade();
             }
         }
 
         if (first < n)
         {
-            const int layout = bankLayout (strips[0].characterBanks[(size_t) activeBank], strips[1].characterBanks[(size_t) activeBank]);
+            // The chain of both strips: the DC blocker, the shelf unless it is a 0 dB shelf at rest
+            // (which passes its input and stays at rest), the active bank's stages.
+            auto& bank0 = s0.characterBanks[(size_t) activeBank];
+            auto& bank1 = s1.characterBanks[(size_t) activeBank];
+            unitkernel::FilterRun run;
+            run.first = first;
+            run.frames = n;
+            run.shaped = sc.shaped;
+            run.trim[0] = bank0.trim;
+            run.trim[1] = bank1.trim;
 
-            // A 0 dB shelf with a zero state passes its input and stays at rest: it is left out.
-            const bool shelf = ! (strips[0].modelShelf.isIdle() && strips[1].modelShelf.isIdle());
-
-            switch (layout * 2 + (shelf ? 1 : 0))
+            const auto chain = [&run] (Biquad& a, Biquad& b)
             {
-                case bankEmpty * 2:                 filterFrames<bankEmpty, false> (first, n); break;
-                case bankEmpty * 2 + 1:             filterFrames<bankEmpty, true> (first, n); break;
-                case bankTwoSections * 2:           filterFrames<bankTwoSections, false> (first, n); break;
-                case bankTwoSections * 2 + 1:       filterFrames<bankTwoSections, true> (first, n); break;
-                case bankThreeSections * 2:         filterFrames<bankThreeSections, false> (first, n); break;
-                case bankThreeSections * 2 + 1:     filterFrames<bankThreeSections, true> (first, n); break;
-                default:
-                    for (int j = first; j < n; ++j)
-                    {
-                        sc.shaped[2 * j] = filterSample (strips[0], sc.shaped[2 * j]);
-                        sc.shaped[2 * j + 1] = filterSample (strips[1], sc.shaped[2 * j + 1]);
-                    }
-                    break;
-            }
+                run.strip0[run.sections] = &a;
+                run.strip1[run.sections] = &b;
+                ++run.sections;
+            };
+
+            chain (s0.dcBlock, s1.dcBlock);
+
+            if (! (s0.modelShelf.isIdle() && s1.modelShelf.isIdle()))
+                chain (s0.modelShelf, s1.modelShelf);
+
+            // Both strips' banks hold the same character; an identity stage stands in for a
+            // missing one, should the counts ever differ.
+            Biquad identity0, identity1;
+
+            for (int i = 0; i < std::max (bank0.count, bank1.count); ++i)
+                chain (i < bank0.count ? bank0.stages[(size_t) i] : identity0, i < bank1.count ? bank1.stages[(size_t) i] : identity1);
+
+            unitkernel::kernels().filter (run);
         }
 
-        // System in.
+        // System in: (1 - s) x + s F, and the delta signal times s where s is below 1. Where both
+        // rows stand at 1 that leaves F and the delta signal as they are.
+        const auto& held = sc.heldSystem;
+
+        if (! (held.frames >= n && held.strip0 == 1.0f && held.strip1 == 1.0f))
         {
             const Vec one = splat (1.0f);
 
@@ -844,52 +650,6 @@ namespace tembra
 
         if (wantDelta)
             deinterleave (sc.delta, delta[0], delta[1], n);
-    }
-
-    template <int layout, bool withShelf>
-    void CompressorUnit::filterFrames (int first, int end) noexcept
-    {
-        auto& s0 = strips[0];
-        auto& s1 = strips[1];
-        auto& bank0 = s0.characterBanks[(size_t) activeBank];
-        auto& bank1 = s1.characterBanks[(size_t) activeBank];
-        float* const frames = scratch.shaped;
-
-        SectionLanes dcBlock (s0.dcBlock, s1.dcBlock);
-        SectionLanes shelf (s0.modelShelf, s1.modelShelf);
-        SectionLanes stageA (bank0.stages[0], bank1.stages[0]);
-        SectionLanes stageB (bank0.stages[1], bank1.stages[1]);
-        SectionLanes stageC (bank0.stages[2], bank1.stages[2]);
-        const Vec trim = lanes (bank0.trim, bank1.trim);
-
-        for (int j = first; j < end; ++j)
-        {
-            VecD f = dcBlock.process (_mm_cvtps_pd (loadFrame (frames + 2 * j)));
-
-            if constexpr (withShelf)
-                f = shelf.process (f);
-
-            if constexpr (layout == bankTwoSections)
-                f = stageB.process (stageA.process (f));
-            else if constexpr (layout == bankThreeSections)
-                f = stageC.process (stageB.process (stageA.process (f)));
-
-            storeFrame (frames + 2 * j, mul (_mm_cvtpd_ps (f), trim));
-        }
-
-        dcBlock.storeState (s0.dcBlock, s1.dcBlock);
-
-        if constexpr (withShelf)
-            shelf.storeState (s0.modelShelf, s1.modelShelf);
-
-        if constexpr (layout != bankEmpty)
-        {
-            stageA.storeState (bank0.stages[0], bank1.stages[0]);
-            stageB.storeState (bank0.stages[1], bank1.stages[1]);
-        }
-
-        if constexpr (layout == bankThreeSections)
-            stageC.storeState (bank0.stages[2], bank1.stages[2]);
     }
 #endif
 }

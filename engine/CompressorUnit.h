@@ -2,6 +2,7 @@
 
 #include "engine/EngineSettings.h"
 #include "engine/FilterSections.h"
+#include "engine/UnitKernel.h"
 
 #include <algorithm>
 #include <array>
@@ -103,11 +104,14 @@ namespace tembra
         bool autoRelease = true;
         bool sidechainFilterOn = false;
 
-        // What the key high-pass and the threshold compensation were last computed for.
+        // What the key high-pass, the threshold compensation, the envelope coefficients (attack,
+        // release, the model's release scale, rate) and the model shelf were last computed for.
         float sidechainFilterFrequency = -1.0f;
         float sidechainFilterRate = -1.0f;
         int compensatedRatio = -1;
         float compensatedKnee = 0.0f;
+        std::array<float, 4> envelopeTimes { -1.0f, -1.0f, -1.0f, -1.0f };
+        float shelfGain = 0.0f, shelfRate = -1.0f;
     };
 
     /** One modelled two-channel VCA compressor. */
@@ -140,11 +144,12 @@ namespace tembra
                 --crossfadeLeft;
         }
 
-        /** The fast form of a run of frames: the same results and state as numFrames calls of
-            processSample, each followed by countDownCrossfade. Channels are separate arrays of
-            numFrames samples; out may be in and key may be in or out. keyOut, delta and
-            meanGainReduction (per frame, the mean of the two strips' gain reduction) may be null
-            when nobody reads them. */
+        /** The fast form of a run of frames: the results and state of numFrames calls of
+            processSample, each followed by countDownCrossfade, but for the last places of the
+            kernels' arithmetic (UnitKernel.h): the output stays within 1e-5 of processSample's.
+            Channels are separate arrays of numFrames samples; out may be in and key may be in or
+            out. keyOut, delta and meanGainReduction (per frame, the mean of the two strips' gain
+            reduction) may be null when nobody reads them. */
         void processBlock (const float* const* in, const float* const* key, float* const* out, float* const* keyOut,
                            float* const* delta, float* meanGainReduction, int numFrames) noexcept;
 
@@ -161,19 +166,18 @@ namespace tembra
         int getActiveBank() const noexcept { return activeBank; }
 
         /** Frames per run of the block form; longer calls are cut into runs of this length. */
-        static constexpr int blockFrames = 64;
+        static constexpr int blockFrames = unitkernel::runFrames;
 
     private:
         void prepareStrip (ChannelStrip&, const RowSettings&, const UnitModel&) noexcept;
+        void prepareKernelRun() noexcept;
 
         // The block form, one run of at most blockFrames frames at a time.
         void processRun (const float* const* in, const float* const* key, float* const* out, float* const* keyOut,
                          float* const* delta, float* meanGainReduction, int numFrames) noexcept;
-        void detectRun (const float* const* key, float* const* keyOut, int numFrames) noexcept;
-        void gainRun (const float* const* in, float* meanGainReduction, bool wantDelta, int numFrames) noexcept;
-        void audioRun (float* const* out, float* const* delta, int numFrames) noexcept;
-        template <int bankLayout, bool withShelf>
-        void filterFrames (int first, int end) noexcept;
+        void prepareRun (const float* const* in, const float* const* key, float* const* keyOut, int numFrames) noexcept;
+        void gainRun (float* meanGainReduction, bool wantDelta, int numFrames) noexcept;
+        void filterRun (float* const* out, float* const* delta, int numFrames) noexcept;
 
         /** The audio path of one strip for one sample after the gain reduction: drive, VCA, colour,
             heat clipper, filters and system in. Returns the output; writes the delta signal when
@@ -184,31 +188,28 @@ namespace tembra
         /** DC blocker, model shelf and character bank (with its crossfade) of one strip. */
         inline float filterSample (ChannelStrip&, float f) noexcept;
 
-        /** Per-frame values of a run, two floats per frame (strip 0, strip 1), one frame of room
-            beyond the run so that stages can go two frames at a time. */
-        struct alignas (16) RunScratch
+        /** Per-frame values of a run, two floats per frame (strip 0, strip 1), with room for a
+            whole vector of frames beyond the run. */
+        struct alignas (32) RunScratch
         {
-            static constexpr int size = 2 * blockFrames + 4;   // a multiple of four floats keeps every array aligned
-            float input[size];
-            float key[size];
-            float level[size];       // ln of the key's magnitude
-            float breathe[size];
-            float crestPeak[size];   // the peak follower, then its ln
-            float crestMean[size];   // the mean-square follower, then its ln
-            float threshold[size];
-            float target[size];
-            float reduction[size];
-            float lowpass[size];
-            float makeup[size];
-            float vcaGain[size];
-            float deltaGain[size];    // e^(-gr), for the delta signal
-            float system[size];
-            float heat[size];
-            float shaped[size];
-            float delta[size];
+            static constexpr int size = unitkernel::arraySize;
+            alignas (32) float input[size];
+            alignas (32) float key[size];         // after the key high-pass
+            alignas (32) float breathe[size];
+            alignas (32) float threshold[size];
+            alignas (32) float makeup[size];
+            alignas (32) float system[size];
+            alignas (32) float heat[size];
+            alignas (32) float target[size];
+            alignas (32) float lowpass[size];
+            alignas (32) float reduction[size];
+            alignas (32) float shaped[size];      // after colour and heat, then after the filters
+            alignas (32) float delta[size];
+            const float* keyFrames = nullptr;     // key, or input where the key is the unfiltered input
             unitdetail::HeldFrames heldThreshold, heldMakeup, heldSystem, heldBreathe;
-            bool breatheOn = false;   // breathe acts somewhere in the run
-            bool heatOn = false;      // the Heat clipper acts somewhere in the run
+            bool breatheOn = false;           // breathe acts somewhere in the run
+            bool breatheEverywhere = false;   // and in every frame of it
+            bool heatOn = false;              // the Heat clipper acts somewhere in the run
         };
 
         std::array<ChannelStrip, 2> strips;
@@ -226,6 +227,7 @@ namespace tembra
         float heatAmount = 0.0f;
         bool prepared = false;
         RunScratch scratch {};
+        unitkernel::GainRun kernelRun;   // the chunk's coefficients, set up by prepareBlock
     };
 
     // The per-sample code is inline so the engine's sample loop can schedule both strips together.

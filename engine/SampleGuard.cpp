@@ -1,5 +1,6 @@
 #include "engine/SampleGuard.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -48,5 +49,33 @@ namespace tembra
         for (int i = 0; i < n; ++i)
             if (! isSignalSample (samples[i]))
                 samples[i] = 0.0f;
+    }
+
+    float largestMagnitude (const float* samples, int n) noexcept
+    {
+        int i = 0;
+        float largest = 0.0f;
+
+       #if TEMBRA_GUARD_SSE2
+        // max (|x|, largest) keeps largest where |x| is NaN.
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 most = _mm_setzero_ps(), mostToo = most;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            most = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitude), most);
+            mostToo = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitude), mostToo);
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, _mm_max_ps (most, mostToo));
+        largest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+       #endif
+
+        for (; i < n; ++i)
+            if (std::abs (samples[i]) > largest)
+                largest = std::abs (samples[i]);
+
+        return largest;
     }
 }

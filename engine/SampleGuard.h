@@ -15,4 +15,7 @@ namespace tembra
     /** Replaces every sample that isSignal refuses (NaN, infinite or beyond largestSignalSample) by
         0 and leaves the others as they are. */
     void silenceNonSignal (float* samples, int n) noexcept;
+
+    /** The largest magnitude of the n samples (0 for none); a NaN among them is passed over. */
+    float largestMagnitude (const float* samples, int n) noexcept;
 }

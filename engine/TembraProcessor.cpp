@@ -1,6 +1,7 @@
 #include "engine/TembraProcessor.h"
 #include "editor/Editor.h"
 #include "engine/ParameterLayout.h"
+#include "engine/SampleGuard.h"
 #include "engine/Unit2Rows.h"
 #include "plugin/ProductInfo.h"
 #include "services/OutsideXml.h"
@@ -160,7 +161,7 @@ namespace tembra
         float peak = 0.0f;
 
         for (int c = 0; c < mainChannels; ++c)
-            peak = std::max (peak, mainBus.getMagnitude (c, 0, numSamples));
+            peak = std::max (peak, largestMagnitude (mainBus.getReadPointer (c), numSamples));
 
         if (peak > outputPeak.load())
             outputPeak.store (peak);

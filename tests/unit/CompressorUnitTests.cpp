@@ -140,6 +140,26 @@ TEST (CompressorUnit, AutoReleaseHasAFastAndASlowStage)
     EXPECT_GT (afterSustain, 0.55f);
 }
 
+TEST (CompressorUnit, AttackIsFasterThanReleaseForEveryChoice)
+{
+    // The block form picks the envelope's step as the larger of the attack and the release step,
+    // and the second stage's as the larger of its fast and slow step: right only while the attack
+    // coefficient is at most the release one and the fast at most the slow one.
+    for (float fs : { 22050.0f, 48000.0f, 768000.0f, 3072000.0f })
+        for (int model = 0; model < 4; ++model)
+            for (int attack = 0; attack < 6; ++attack)
+                for (int release = 0; release < 6; ++release)
+                {
+                    UnitRig rig (fs, 0, model);
+                    rig.row.attack = attack;
+                    rig.row.release = release;
+                    rig.prepare();
+                    const auto& strip = rig.unit.getStrip (0);
+                    EXPECT_LE (strip.attackCoefficient, strip.releaseCoefficient) << fs << " " << model << " " << attack << " " << release;
+                    EXPECT_LE (strip.autoFastCoefficient, strip.autoSlowCoefficient) << fs << " " << model;
+                }
+}
+
 TEST (CompressorUnit, SystemSwitchOffRampsToDryAndMutesDelta)
 {
     UnitRig rig;

@@ -1,8 +1,8 @@
-// The block form's exp and ln in vector lanes against the C library, which the per-sample code
-// calls: with glibc they must give its results bit for bit (the block form and the per-sample code
-// then agree exactly); elsewhere within one unit in the last place. The in-place forms run with
-// AVX2 where the processor has it, so on such a machine both widths are checked.
-#include "engine/LaneMath.h"
+// The block form's exp and ln in vector lanes, in every build of the kernels this processor can run
+// (SSE2 always, AVX2 with FMA where the processor has them), against the exact values: within about
+// a unit in the last place over the whole range the engine meets, and exact where it matters (ln 1,
+// e^0).
+#include "engine/UnitKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #if defined (__SSE2__) || defined (_M_X64)
 namespace
 {
-    std::uint32_t bitsOf (float f)
-    {
-        std::uint32_t u;
-        std::memcpy (&u, &f, sizeof u);
-        return u;
-    }
-
     float fromBits (std::uint32_t u)
     {
         float f;
@@ -30,155 +22,84 @@ namespace
         return f;
     }
 
-    /** Applies a lane function to four values and returns the lanes. */
-    template <typename Fn>
-    void inLanes (Fn fn, const float (&in)[4], float (&out)[4])
+    std::vector<const tembra::unitkernel::Kernels*> kernelSets()
     {
-        _mm_storeu_ps (out, fn (_mm_loadu_ps (in)));
+        std::vector<const tembra::unitkernel::Kernels*> sets { &tembra::unitkernel::sse2Kernels() };
+
+        if (auto* avx2 = tembra::unitkernel::avx2Kernels())
+            sets.push_back (avx2);
+
+        return sets;
     }
 
-    /** Distance in units in the last place between two finite floats of the same sign. */
-    std::int64_t ulps (float a, float b)
+    using InPlace = void (*) (float*, int) noexcept;
+
+    /** The largest error of an in-place function over the values against the exact function, relative
+        to the exact value or, with a floor of 1, to the larger of 1 and it. */
+    double largestError (InPlace inPlace, std::vector<float> values, double (*exact) (double), double floor)
     {
-        return std::llabs ((std::int64_t) bitsOf (a) - (std::int64_t) bitsOf (b));
-    }
+        values.resize ((values.size() + 7) / 8 * 8, 1.0f);   // whole vectors of eight
+        auto out = values;
+        inPlace (out.data(), (int) out.size());
+        double largest = 0.0;
 
-   #if defined (__GLIBC__)
-    constexpr bool sameLibrary = true;
-   #else
-    constexpr bool sameLibrary = false;
-   #endif
-
-    /** Runs fn over every step-th float bit pattern in [first, last] and counts the results that
-        differ from the library's, failing at once on one more than an ulp away. */
-    template <typename Lanes, typename Library>
-    int countDifferences (Lanes lanes, Library library, std::uint32_t first, std::uint32_t last, std::uint32_t step)
-    {
-        int differences = 0;
-        float in[4], out[4];
-        int filled = 0;
-
-        const auto check = [&]
+        for (size_t i = 0; i < values.size(); ++i)
         {
-            inLanes (lanes, in, out);
-
-            for (int i = 0; i < filled; ++i)
-            {
-                const float expected = library (in[i]);
-
-                if (bitsOf (out[i]) != bitsOf (expected))
-                {
-                    ++differences;
-                    EXPECT_LE (ulps (out[i], expected), 1) << std::hexfloat << in[i] << " gives " << out[i] << ", the library " << expected;
-                }
-            }
-
-            filled = 0;
-        };
-
-        for (std::uint64_t u = first; u <= last; u += step)
-        {
-            in[filled++] = fromBits ((std::uint32_t) u);
-
-            if (filled == 4)
-                check();
+            const double e = exact ((double) values[i]);
+            largest = std::max (largest, std::abs (out[i] - e) / std::max (floor, std::abs (e)));
         }
 
-        for (int i = filled; i < 4; ++i)
-            in[i] = in[0];
-
-        if (filled > 0)
-            check();
-
-        return differences;
+        return largest;
     }
 }
 
-TEST (LaneMath, LogIsTheLibrarys)
+TEST (LaneMath, LogIsWithinAUnitInTheLastPlace)
 {
-    // Every 997th positive normal float, then the corners.
-    const int differences = countDifferences ([] (__m128 x) { return tembra::lanemath::log (x); }, [] (float x) { return std::log (x); },
-                                              0x00800000u, 0x7f7fffffu, 997);
+    // Every 997th float from 1e-9 (the engine's floor) to 1e10, and the corners.
+    std::vector<float> in;
 
-    if (sameLibrary)
+    for (std::uint64_t u = 0x3089705fu; u <= 0x501502f9u; u += 997)
+        in.push_back (fromBits ((std::uint32_t) u));
+
+    for (float x : { 1.0e-9f, 1.0f, 0.70710677f, 1.4142135f, 0.5f, 2.0f, 1.0e5f, 1.0e10f })
+        in.push_back (x);
+
+    for (auto* set : kernelSets())
     {
-        EXPECT_EQ (differences, 0);
-    }
+        EXPECT_LT (largestError (set->logInPlace, in, [] (double x) { return std::log (x); }, 1.0), 2.0e-7) << set->name;
 
-    const float inf = std::numeric_limits<float>::infinity();
-    const float in[4] { 1.0f, 1.0e-9f, inf, std::numeric_limits<float>::quiet_NaN() };
-    float out[4];
-    inLanes ([] (__m128 x) { return tembra::lanemath::log (x); }, in, out);
-    EXPECT_EQ (out[0], 0.0f);
-    EXPECT_EQ (out[1], std::log (1.0e-9f));
-    EXPECT_EQ (out[2], inf);
-    EXPECT_TRUE (std::isnan (out[3]));
+        std::vector<float> ones (8, 1.0f);
+        set->logInPlace (ones.data(), 8);
+        EXPECT_EQ (ones[0], 0.0f) << set->name;
+    }
 }
 
-TEST (LaneMath, ExpIsTheLibrarys)
+TEST (LaneMath, ExpIsWithinAUnitInTheLastPlace)
 {
-    // Every 997th float between -110 and 110 (both signs), then the corners. Two floats in 2^31
-    // round the other way than glibc's variant with fused multiply-adds; a sweep this coarse
-    // meets neither.
-    const auto lanes = [] (__m128 x) { return tembra::lanemath::exp (x); };
-    const auto library = [] (float x) { return std::exp (x); };
-    const int differences = countDifferences (lanes, library, 0x00000000u, bitsOf (110.0f), 997)
-                            + countDifferences (lanes, library, 0x80000000u, bitsOf (-110.0f), 997);
+    // Every 997th float between -87 and 88 (both signs), and the corners; outside, the arguments
+    // are clamped to that range.
+    std::vector<float> in;
 
-    if (sameLibrary)
+    for (std::uint64_t u = 0; u <= 0x42b00000u; u += 997)
     {
-        EXPECT_EQ (differences, 0);
+        in.push_back (fromBits ((std::uint32_t) u));
+
+        if (fromBits ((std::uint32_t) u) <= 87.0f)
+            in.push_back (-fromBits ((std::uint32_t) u));
     }
 
-    const float inf = std::numeric_limits<float>::infinity();
-    const float in[4] { 0.0f, 89.0f, -104.0f, std::numeric_limits<float>::quiet_NaN() };
-    float out[4];
-    inLanes (lanes, in, out);
-    EXPECT_EQ (out[0], 1.0f);
-    EXPECT_EQ (out[1], inf);
-    EXPECT_EQ (out[2], 0.0f);
-    EXPECT_TRUE (std::isnan (out[3]));
-
-    const float more[4] { -inf, inf, -87.5f, 88.5f };
-    inLanes (lanes, more, out);
-    EXPECT_EQ (out[0], 0.0f);
-    EXPECT_EQ (out[1], inf);
-    EXPECT_EQ (out[2], std::exp (-87.5f));
-    EXPECT_EQ (out[3], std::exp (88.5f));
-}
-TEST (LaneMath, InPlaceFormsGiveTheSameNumbers)
-{
-    // Every 4099th float of the ranges the engine meets, in arrays of odd vector counts.
-    std::vector<float> logs, exps;
-
-    for (std::uint64_t u = 0x00800000u; u <= 0x7f7fffffu; u += 4099)
-        logs.push_back (fromBits ((std::uint32_t) u));
-
-    for (std::uint64_t u = 0; u <= bitsOf (110.0f); u += 4099)
+    for (auto* set : kernelSets())
     {
-        exps.push_back (fromBits ((std::uint32_t) u));
-        exps.push_back (-fromBits ((std::uint32_t) u));
+        EXPECT_LT (largestError (set->expInPlace, in, [] (double x) { return std::exp (x); }, 0.0), 1.5e-7) << set->name;
+
+        std::vector<float> corners { 0.0f, -87.0f, 88.0f, -200.0f, 200.0f, 1.0f, -1.0f, 0.5f };
+        set->expInPlace (corners.data(), 8);
+        EXPECT_EQ (corners[0], 1.0f) << set->name;
+        EXPECT_NEAR (corners[3] / std::exp (-87.0f), 1.0, 2.0e-7) << set->name;
+        EXPECT_NEAR (corners[4] / std::exp (88.0f), 1.0, 2.0e-7) << set->name;
+        EXPECT_TRUE (std::isfinite (corners[4])) << set->name;
     }
 
-    for (auto* v : { &logs, &exps })
-        v->resize ((v->size() / 8) * 8 + 4, 1.0f);
-
-    auto lnOut = logs, expOut = exps;
-    tembra::lanemath::logInPlace (lnOut.data(), (int) lnOut.size());
-    tembra::lanemath::expInPlace (expOut.data(), (int) expOut.size());
-    int differences = 0;
-
-    for (size_t i = 0; i < logs.size(); ++i)
-        differences += bitsOf (lnOut[i]) != bitsOf (std::log (logs[i])) ? 1 : 0;
-
-    for (size_t i = 0; i < exps.size(); ++i)
-        differences += bitsOf (expOut[i]) != bitsOf (std::exp (exps[i])) ? 1 : 0;
-
-    if (sameLibrary)
-    {
-        EXPECT_EQ (differences, 0) << (tembra::lanemath::usesAvx2() ? "with AVX2" : "with SSE2");
-    }
-
-    std::printf ("Lane exp and ln in place run with %s\n", tembra::lanemath::usesAvx2() ? "AVX2" : "SSE2");
+    std::printf ("The block form's kernels run with %s\n", tembra::unitkernel::kernels().name);
 }
 #endif

@@ -189,6 +189,26 @@ TEST (Processor, ChunkingDoesNotChangeTheResult)
     }
 }
 
+TEST (Processor, OutputPeakIsTheLargestOutputMagnitudeOfTheBlock)
+{
+    // With power off at 1x the output is the input: the peak is the input's largest magnitude,
+    // wherever it lies in a block of odd length, and a later quieter block keeps it.
+    ProcessorHarness h;
+    h.set ("power", 0.0f);
+    h.set ("oversampling", 0.0f);
+    h.prepare();
+
+    struct Block { int length, channel, index; float value, peak; };
+
+    for (const auto& b : { Block { 37, 1, 35, -0.73f, 0.73f }, Block { 37, 0, 3, 0.81f, 0.81f }, Block { 5, 1, 4, 0.2f, 0.81f } })
+    {
+        auto block = makeSignal (2, b.length, [] (int c, int i) { return 0.01f * (float) (i + c); });
+        block.setSample (b.channel, b.index, b.value);
+        h.process (block);
+        EXPECT_EQ (h.processor->outputPeak.load(), b.peak) << b.index;
+    }
+}
+
 TEST (Processor, MonoBusOutputsRowAResult)
 {
     const auto signal = makeSignal (1, 9600, sine (0.5f, 500.0, 48000.0));

@@ -3,6 +3,7 @@
 // machine may be busy with other work, so besides the mean over all blocks it prints the median
 // block, which such interruptions hardly move; the real-time factor is the median's.
 #include "engine/TembraProcessor.h"
+#include "engine/UnitKernel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +78,8 @@ namespace
 }
 
 // Arguments: [seconds per case] [factor index 0-4] [units 0-2] [breathe 0/1]; the last three pick one
-// case. --reference anywhere times the engine's per-sample reference loop instead of its block form.
+// case. --reference anywhere times the engine's per-sample reference loop instead of its block form;
+// --sse2 times the block form with its SSE2 kernels also where the processor has AVX2.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -88,6 +90,8 @@ int main (int argc, char** argv)
     {
         if (std::strcmp (argv[i], "--reference") == 0)
             reference = true;
+        else if (std::strcmp (argv[i], "--sse2") == 0)
+            tembra::unitkernel::useKernels (&tembra::unitkernel::sse2Kernels());
         else
             args.push_back (argv[i]);
     }
@@ -98,8 +102,9 @@ int main (int argc, char** argv)
     const int onlyUnits = (int) arg (2, -1);
     const int onlyBreathe = (int) arg (3, -1);
 
-    std::printf ("Tembra engine (%s), 48 kHz stereo, blocks of %d, %.1f s of signal per case\n",
-                 reference ? "per-sample reference loop" : "block form", blockSize, seconds);
+    std::printf ("Tembra engine (%s%s), 48 kHz stereo, blocks of %d, %.1f s of signal per case\n",
+                 reference ? "per-sample reference loop" : "block form, kernels for ",
+                 reference ? "" : tembra::unitkernel::kernels().name, blockSize, seconds);
     std::printf ("%-6s %-10s %-8s %20s %18s %16s\n", "factor", "units", "breathe", "ns per frame median", "ns per frame mean",
                  "real-time factor");
 
