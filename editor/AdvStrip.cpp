@@ -9,6 +9,7 @@
 #include "presets/PanelController.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tembra::ui
 {
@@ -108,6 +109,8 @@ namespace tembra::ui
             { "breathe", "breathe", "BREATHE", 0.0f, 906.0f, 24.0f, { 923.0f, 14.0f, 34.0f, 20.0f } },
         };
 
+        // Not a number: the first refresh sees every value change.
+        shownValues.assign (segments.size() + toggles.size() + dials.size(), std::numeric_limits<float>::quiet_NaN());
         setOpaque (true);
     }
 
@@ -185,22 +188,27 @@ namespace tembra::ui
     //==============================================================================
     void AdvStrip::refresh()
     {
-        juce::String key;
+        bool changed = false;
+        auto shown = shownValues.begin();
+
+        const auto see = [&] (const juce::String& parameterId)
+        {
+            const float value = controller.getParameterValue (parameterId);
+            changed = changed || value != *shown;
+            *shown++ = value;
+        };
 
         for (const auto& s : segments)
-            key << juce::String (controller.getParameterValue (s.parameterId)) << ",";
+            see (s.parameterId);
 
         for (const auto& t : toggles)
-            key << juce::String (controller.getParameterValue (t.parameterId)) << ",";
+            see (t.parameterId);
 
         for (const auto& d : dials)
-            key << juce::String (controller.getParameterValue (d.parameterId)) << ",";
+            see (d.parameterId);
 
-        if (key != stateKey)
-        {
-            stateKey = key;
+        if (changed)
             repaint();
-        }
     }
 
     //==============================================================================
