@@ -1,5 +1,6 @@
 #include "editor/PresetBrowserHookup.h"
 
+#include "editor/PanelLayout.h"
 #include "engine/TembraProcessor.h"
 #include "kit/Palette.h"
 #include "platform/ShellOpen.h"
@@ -27,12 +28,6 @@ namespace tembra::ui::browserHookup
             if (controller.onChange)
                 controller.onChange();
         }
-    }
-
-    juce::String characterName (int character)
-    {
-        static const char* const names[] = { "CLEAN", "GLOSS", "IRON", "HEAT" };
-        return juce::isPositiveAndBelow (character, 4) ? juce::String (names[character]) : juce::String();
     }
 
     olvar::PresetBrowser::ChipLook chipLookFor (const juce::String& character)
@@ -70,7 +65,7 @@ namespace tembra::ui::browserHookup
             row.description = preset.description;
             row.tags = preset.tags;
             row.summary = presetSummary (library, i);
-            row.character = characterName (library.resolveSnapshot (i).character);
+            row.character = panelLayout::characterName (library.resolveSnapshot (i).character);
             rows.push_back (std::move (row));
         }
 
