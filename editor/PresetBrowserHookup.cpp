@@ -44,11 +44,6 @@ namespace tembra::ui::browserHookup
         return { juce::Colour (0xff7c1e1a), juce::Colour (0xfff3e8d4) };
     }
 
-    juce::StringArray browserCategories()
-    {
-        return { "Drums", "Mix Bus", "Parallel", "Vocals", "Instruments", "Master" };
-    }
-
     std::vector<Item> presetRows (const PresetLibrary& library)
     {
         std::vector<Item> rows;
@@ -153,7 +148,7 @@ namespace tembra::ui::browserHookup
 
         olvar::PresetBrowser::Callbacks c;
         c.items = [&processor] { return presetRows (processor.presetLibrary); };
-        c.categories = browserCategories();
+        c.categories = presetCategoryNames();   // the browser puts its own "User" last
         c.showQuickStart = false;
         c.chipLabel = "CHARACTER";
         c.chipLook = [] (const Item& row) { return chipLookFor (row.character); };

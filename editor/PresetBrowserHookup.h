@@ -42,9 +42,6 @@ namespace tembra::ui
         /** The chip colours for a row's character text (panelLayout::characterName). */
         olvar::PresetBrowser::ChipLook chipLookFor (const juce::String& character);
 
-        /** The categories of the sidebar, in order. */
-        juce::StringArray browserCategories();
-
         /** The row key of the record's preset ("U:" or "F:" and its name) while its index is a valid
             library index; empty otherwise. */
         juce::String currentPresetKey (const UiState& record, const PresetLibrary& library);
