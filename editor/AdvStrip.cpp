@@ -1,5 +1,6 @@
 #include "editor/AdvStrip.h"
 
+#include "editor/MenuCommands.h"
 #include "editor/PanelLayout.h"
 #include "editor/SharedAssets.h"
 #include "editor/StripButton.h"
@@ -93,8 +94,7 @@ namespace tembra::ui
         : controller (c), assets (a)
     {
         segments = {
-            { "os", "oversampling", { utf8 ("1\xc3\x97"), utf8 ("2\xc3\x97"), utf8 ("4\xc3\x97"), utf8 ("8\xc3\x97"), utf8 ("16\xc3\x97") },
-              96.0f, 11.0f, 28.0f, 26.0f, "OVERSAMPLING", {} },
+            { "os", "oversampling", menuCommands::oversamplingChoices(), 96.0f, 11.0f, 28.0f, 26.0f, "OVERSAMPLING", {} },
             { "sm", "stereo_mode", { "L / R", "M / S" }, 300.0f, 11.0f, 40.0f, 26.0f, "STEREO", "MODE" },
             { "lis", "listen", { "OFF", "SC", utf8 ("\xce\x94") }, 633.0f, 11.0f, 30.0f, 26.0f, "LISTEN", {} },
         };
