@@ -52,10 +52,7 @@ namespace tembra::ui
 
         record.presetStatus = presetStatus::saved;
         findCurrentPresetAgain (record, library);   // the save may have taken in other instances' presets
-        saveUiState (processor);
-
-        if (controller.onChange)
-            controller.onChange();
+        controller.recordChanged();
     }
 
     void Overlay::showNotice (const juce::String& title, const juce::String& text, const juce::String& url)

@@ -172,11 +172,7 @@ namespace tembra::ui
     //==============================================================================
     void Overlay::showUndoHistory()
     {
-        showMenu (undoHistory::rows (controller.processor.undoManager, [this]
-                  {
-                      if (controller.onChange)
-                          controller.onChange();
-                  }),
+        showMenu (undoHistory::rows (controller.processor.undoManager, [this] { controller.changed(); }),
                   topBarKeyBounds (olvar::TopBar::undoKey), false, historyWidth);
     }
 

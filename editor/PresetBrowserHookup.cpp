@@ -23,10 +23,7 @@ namespace tembra::ui::browserHookup
 
         void recordChanged (PanelController& controller)
         {
-            saveUiState (controller.processor);
-
-            if (controller.onChange)
-                controller.onChange();
+            controller.recordChanged();
         }
     }
 

@@ -120,10 +120,7 @@ namespace tembra::ui::presetFiles
         loadUiState (processor);
         processor.uiRecord.presetName = presetNameFor (file);
         processor.uiRecord.presetStatus = presetStatus::file;
-        saveUiState (processor);
-
-        if (controller.onChange)
-            controller.onChange();
+        controller.recordChanged();
 
         return LoadResult::loaded;
     }

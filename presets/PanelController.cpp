@@ -85,6 +85,12 @@ namespace tembra
             onChange();
     }
 
+    void PanelController::recordChanged()
+    {
+        saveUiState (processor);
+        changed();
+    }
+
     //==============================================================================
     float PanelController::getKnob (int knob) const
     {
@@ -465,8 +471,7 @@ namespace tembra
         const int other = active == 0 ? 1 : active == 1 ? 0 : (active + 1) % 4;
 
         record.slots[(size_t) juce::jlimit (0, 3, other)] = { Snapshot::capture (parameters), true };
-        saveUiState (processor);
-        changed();
+        recordChanged();
     }
 
     void PanelController::selectSlot (int slot)
@@ -490,8 +495,7 @@ namespace tembra
         else
             next = { Snapshot::capture (parameters), true };
 
-        saveUiState (processor);
-        changed();
+        recordChanged();
     }
 
     void PanelController::setPanelUnit (int unit)
@@ -511,8 +515,7 @@ namespace tembra
             record.unitSlots[(size_t) target] = { Snapshot::capture (parameters), true };
 
         publishUnit2();
-        saveUiState (processor);
-        changed();
+        recordChanged();
     }
 
     void PanelController::selectPreset (int index)
@@ -541,8 +544,7 @@ namespace tembra
         record.presetName = preset.name;
         record.presetStatus = preset.isUser ? presetStatus::user : presetStatus::factory;
 
-        saveUiState (processor);
-        changed();
+        recordChanged();
     }
 
     void PanelController::stepPreset (int delta)

@@ -75,6 +75,12 @@ namespace tembra
         void stepPreset (int delta);
         void publishUnit2();
 
+        /** Stores the UI state record after a change to it and tells the editor (onChange). Message
+            thread. */
+        void recordChanged();
+        /** Tells the editor that what it shows may have changed (onChange, when set). */
+        void changed();
+
         TembraProcessor& processor;
         juce::AudioProcessorValueTreeState& parameters;
         std::function<void()> onChange;
@@ -84,7 +90,6 @@ namespace tembra
         juce::RangedAudioParameter* knobParameter (int knob) const;
         void beginGestureOn (juce::RangedAudioParameter*);   ///< unless one is open on it already
         Snapshot& unit2Snapshot() const;
-        void changed();
 
         juce::String lastUnit2Json;
         Snapshot baseline;

@@ -295,10 +295,7 @@ namespace tembra::ui
             findCurrentPresetAgain (record, library);
         }
 
-        saveUiState (processor);
-
-        if (controller.onChange)
-            controller.onChange();
+        controller.recordChanged();
 
         host.closeAll();   // deletes this popup: nothing of it is touched after this
     }

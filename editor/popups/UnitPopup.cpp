@@ -203,10 +203,7 @@ namespace tembra::ui
 
                 record.unitSlots = {};
 
-                saveUiState (controller.processor);
-
-                if (controller.onChange)
-                    controller.onChange();
+                controller.recordChanged();
             }
         }
 
