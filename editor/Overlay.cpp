@@ -261,6 +261,8 @@ namespace tembra::ui
     //==============================================================================
     void Overlay::paint (juce::Graphics& g)
     {
+        drawGlassPopupShadow (g, popup.get());
+
         if (descriptionsOn)
             paintDescriptions (g);
 

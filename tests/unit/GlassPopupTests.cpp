@@ -1,9 +1,10 @@
 // The glass popup base: the frosted backdrop lines up with the panel behind wherever the popup sits,
-// glass buttons (upper case, the lighter amber of a hovered primary), the text field style and the
-// product data folder.
+// the shadow the overlay draws around an open popup, glass buttons (upper case, the lighter amber of
+// a hovered primary), the text field style and the product data folder.
 #include "editor/popups/GlassPopup.h"
 #include "kit/Palette.h"
 #include "platform/ProductFolder.h"
+#include "support/EditorHarness.h"
 #include "support/KitTestSupport.h"
 #include "support/ViewTestSupport.h"
 
@@ -54,6 +55,29 @@ TEST (GlassPopup, BackdropLinesUpWithThePanelWherever)
     const auto window = olvar::tintedBgWindow.colour();
     EXPECT_NEAR (a.getRed(), window.getRed(), 30);
     EXPECT_NEAR (a.getBlue(), window.getBlue(), 30);
+}
+
+TEST (GlassPopup, ShadowFallsAroundThePopupNotInItsCorners)
+{
+    tembra::test::EditorHarness h;
+    const auto before = h.snapshot();
+    h.editor->getOverlay().showNotice ("Updates", "Up to date.", {});
+
+    auto* popup = h.editor->getOverlay().getPopup();
+    ASSERT_NE (popup, nullptr);
+    const auto at = popup->getBounds();
+    const auto after = h.snapshot();
+
+    // Below the popup the editor darkens under the shadow, and to its side a little.
+    const auto below = juce::Point<int> (at.getCentreX(), at.getBottom() + 6);
+    const auto beside = juce::Point<int> (at.getRight() + 4, at.getCentreY());
+    EXPECT_LT (after.getPixelAt (below.x, below.y).getBrightness(), before.getPixelAt (below.x, below.y).getBrightness() - 0.05f);
+    EXPECT_LT (after.getPixelAt (beside.x, beside.y).getBrightness(), before.getPixelAt (beside.x, beside.y).getBrightness());
+
+    // The popup itself paints nothing outside its rounded panel: its corners stay clear.
+    const auto own = popup->createComponentSnapshot (popup->getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (own.getPixelAt (0, own.getHeight() - 1).getAlpha(), 0);
+    EXPECT_EQ (own.getPixelAt (own.getWidth() - 1, own.getHeight() - 1).getAlpha(), 0);
 }
 
 TEST (GlassPopup, ButtonsShowUpperCaseAndALighterHoveredPrimary)
