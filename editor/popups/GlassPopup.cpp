@@ -131,7 +131,9 @@ namespace tembra::ui
         editor.setColour (juce::TextEditor::highlightedTextColourId, olvar::tintedTextLight);
         editor.setColour (juce::CaretComponent::caretColourId, olvar::accentAmber);
 
-        editor.setIndents (9, 5);
+        // No top indent: the framework centres the line in the height below it, so any indent
+        // there would only push the text (and the placeholder) below the middle of the field.
+        editor.setIndents (9, 0);
         editor.setJustification (juce::Justification::centredLeft);
     }
 

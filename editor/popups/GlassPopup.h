@@ -56,7 +56,8 @@ namespace tembra::ui
     void drawPopupCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
 
     /** Gives a text field the glass look: Barlow SemiBold at fontHeight, the popup colours, an amber
-        outline while focused, amber caret and selection. Replaces the field's text font. */
+        outline while focused, amber caret and selection, a left indent and the line (typed text or
+        placeholder) in the middle of the field's height. Replaces the field's text font. */
     void styleGlassTextEditor (juce::TextEditor& editor, float fontHeight);
 
     /** The per-user folder of the product's files (Olvar/Tembra in the user's application-data

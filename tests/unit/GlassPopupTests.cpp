@@ -100,9 +100,32 @@ TEST (GlassPopup, TextFieldStyleAndDataFolder)
     EXPECT_EQ (field.findColour (juce::TextEditor::focusedOutlineColourId), olvar::accentAmber.withAlpha ((juce::uint8) 0xb2));
     EXPECT_EQ (field.findColour (juce::CaretComponent::caretColourId), olvar::accentAmber.colour());
     EXPECT_EQ (field.getLeftIndent(), 9);
-    EXPECT_EQ (field.getTopIndent(), 5);
     EXPECT_NEAR (field.getFont().getHeightInPoints(), 14.0f, 0.01f);
     EXPECT_EQ (field.getJustificationType(), juce::Justification::centredLeft);
+
+    // A line of capitals, typed or the placeholder, sits in the middle of a 28-pixel field (no top
+    // indent: the framework centres the line in the height below it, which would put it low).
+    EXPECT_EQ (field.getTopIndent(), 0);
+    field.setBounds (0, 0, 200, 28);
+    field.setTextToShowWhenEmpty ("WHAT IS IT FOR", olvar::tintedTextFaint);
+
+    for (const auto* text : { "USER 2", "" })
+    {
+        field.setText (text);
+        const auto image = field.createComponentSnapshot (field.getLocalBounds(), true, 2.0f);
+        int top = image.getHeight(), bottom = -1;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 20; x < 180; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.4f)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+
+        ASSERT_GE (bottom, top) << text;
+        EXPECT_NEAR ((top + bottom + 1) / 2.0f, 28.0f, 2.0f) << text;
+    }
 
     // The per-user folder of the platform layer; in the tests HOME is a fresh folder.
     EXPECT_EQ (productDataFolder(), olvar::platform::productFolder());
