@@ -17,11 +17,7 @@ namespace tembra::ui::aboutHookup
         const auto image = juce::ImageCache::getFromMemory (data, (int) size);
 
         if (image.isValid())
-        {
-            auto drawable = std::make_unique<juce::DrawableImage>();
-            drawable->setImage (image);
-            return drawable;
-        }
+            return makeDrawableImage (image);
 
         // Our own drawing, compiled in: the framework's XML reader is fine here.
         const auto text = juce::String::createStringFromData (data, (int) size);

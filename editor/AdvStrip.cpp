@@ -1,5 +1,6 @@
 #include "editor/AdvStrip.h"
 
+#include "editor/MenuCommands.h"
 #include "editor/PanelLayout.h"
 #include "editor/SharedAssets.h"
 #include "editor/StripButton.h"
@@ -9,6 +10,7 @@
 #include "presets/PanelController.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tembra::ui
 {
@@ -92,8 +94,7 @@ namespace tembra::ui
         : controller (c), assets (a)
     {
         segments = {
-            { "os", "oversampling", { utf8 ("1\xc3\x97"), utf8 ("2\xc3\x97"), utf8 ("4\xc3\x97"), utf8 ("8\xc3\x97"), utf8 ("16\xc3\x97") },
-              96.0f, 11.0f, 28.0f, 26.0f, "OVERSAMPLING", {} },
+            { "os", "oversampling", menuCommands::oversamplingChoices(), 96.0f, 11.0f, 28.0f, 26.0f, "OVERSAMPLING", {} },
             { "sm", "stereo_mode", { "L / R", "M / S" }, 300.0f, 11.0f, 40.0f, 26.0f, "STEREO", "MODE" },
             { "lis", "listen", { "OFF", "SC", utf8 ("\xce\x94") }, 633.0f, 11.0f, 30.0f, 26.0f, "LISTEN", {} },
         };
@@ -108,6 +109,8 @@ namespace tembra::ui
             { "breathe", "breathe", "BREATHE", 0.0f, 906.0f, 24.0f, { 923.0f, 14.0f, 34.0f, 20.0f } },
         };
 
+        // Not a number: the first refresh sees every value change.
+        shownValues.assign (segments.size() + toggles.size() + dials.size(), std::numeric_limits<float>::quiet_NaN());
         setOpaque (true);
     }
 
@@ -185,22 +188,27 @@ namespace tembra::ui
     //==============================================================================
     void AdvStrip::refresh()
     {
-        juce::String key;
+        bool changed = false;
+        auto shown = shownValues.begin();
+
+        const auto see = [&] (const juce::String& parameterId)
+        {
+            const float value = controller.getParameterValue (parameterId);
+            changed = changed || value != *shown;
+            *shown++ = value;
+        };
 
         for (const auto& s : segments)
-            key << juce::String (controller.getParameterValue (s.parameterId)) << ",";
+            see (s.parameterId);
 
         for (const auto& t : toggles)
-            key << juce::String (controller.getParameterValue (t.parameterId)) << ",";
+            see (t.parameterId);
 
         for (const auto& d : dials)
-            key << juce::String (controller.getParameterValue (d.parameterId)) << ",";
+            see (d.parameterId);
 
-        if (key != stateKey)
-        {
-            stateKey = key;
+        if (changed)
             repaint();
-        }
     }
 
     //==============================================================================

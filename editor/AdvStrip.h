@@ -107,7 +107,7 @@ namespace tembra::ui
         std::vector<Dial> dials;
         juce::String hoverKey;
         juce::String dragKey;
-        juce::String stateKey;
+        std::vector<float> shownValues;   ///< each control's parameter value at the last refresh, in table order
         float dragLastMeasure = 0.0f;
         float dragValue = 0.0f;
 

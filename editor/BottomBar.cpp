@@ -27,10 +27,9 @@ namespace tembra::ui
         juce::Font chipFont()  { return olvar::getFont (2, 10.5f, 0.12f); }
     }
 
-    BottomBar::BottomBar (PanelController& c, SharedAssets& a)
-        : controller (c), assets (a)
+    BottomBar::BottomBar (PanelController& c)
+        : controller (c)
     {
-        juce::ignoreUnused (assets);
         setOpaque (true);
     }
 

@@ -12,8 +12,6 @@ namespace tembra
 
 namespace tembra::ui
 {
-    class SharedAssets;
-
     /** The status bar at the foot of the editor (960 x 29 bar pixels): the maker's mark and the
         product title with a ▾ mark (a click there asks for the unit popup), a row of chips naming
         the non-default states of unit, dual unit, auto gain, external sidechain, listen, breathe and
@@ -28,7 +26,7 @@ namespace tembra::ui
     class BottomBar : public juce::Component
     {
     public:
-        BottomBar (PanelController& controller, SharedAssets& assets);
+        explicit BottomBar (PanelController& controller);
         ~BottomBar() override;
 
         /** Called by a click on the mark or the title. */
@@ -68,7 +66,6 @@ namespace tembra::ui
 
     private:
         PanelController& controller;
-        SharedAssets& assets;
         juce::String stateKey;
         bool blinkPhase = true;
         bool titleHovered = false;

@@ -41,7 +41,7 @@ namespace tembra::ui
           controller (p),
           panel (controller, *assets),
           strip (controller, *assets),
-          bottomBar (controller, *assets),
+          bottomBar (controller),
           overlay (controller, *assets, &panel, &strip, &bottomBar, &topBar)
     {
         setLookAndFeel (&menuLook);

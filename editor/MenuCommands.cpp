@@ -58,6 +58,12 @@ namespace tembra::ui::menuCommands
         olvar::settings::getSettings().setValue (olvar::settings::keys::tooltips, ! olvar::settings::tooltips());
     }
 
+    juce::StringArray oversamplingChoices()
+    {
+        return { juce::String::fromUTF8 (u8"1×"), juce::String::fromUTF8 (u8"2×"), juce::String::fromUTF8 (u8"4×"),
+                 juce::String::fromUTF8 (u8"8×"), juce::String::fromUTF8 (u8"16×") };
+    }
+
     void chooseOversampling (PanelController& controller, int choice)
     {
         controller.setParameterValue ("oversampling", (double) choice, true);

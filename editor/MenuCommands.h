@@ -35,6 +35,10 @@ namespace tembra::ui
         /** Switches the setting tooltips to the opposite of its current value. */
         void toggleTooltips();
 
+        /** The oversampling choices as the menu and the advanced strip show them: "1×" to "16×", in
+            the order of the parameter's choices. */
+        juce::StringArray oversamplingChoices();
+
         /** Sets the oversampling parameter to a choice index, in a gesture of its own; nothing when
             it is set to that already. No undo step. */
         void chooseOversampling (PanelController& controller, int choice);

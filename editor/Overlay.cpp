@@ -277,13 +277,18 @@ namespace tembra::ui
         if (row == nullptr)
             return;
 
-        const auto layout = helpText::bubbleLayout (*row);
-        const auto bubble = helpText::bubbleBounds (controlBounds (hoverShown), layout.getWidth(), layout.getHeight(),
+        if (bubbleKey != hoverShown)
+        {
+            bubbleText = helpText::bubbleLayout (*row);
+            bubbleKey = hoverShown;
+        }
+
+        const auto bubble = helpText::bubbleBounds (controlBounds (hoverShown), bubbleText.getWidth(), bubbleText.getHeight(),
                                                     getLocalBounds().toFloat());
 
         drawGlassPanel (g, *this, bubble, 7.0f);
-        layout.draw (g, { bubble.getX() + 14.0f, bubble.getY() + 10.0f,
-                          std::max (bubble.getWidth() - 28.0f, 0.0f), std::max (bubble.getHeight() - 20.0f, 0.0f) });
+        bubbleText.draw (g, { bubble.getX() + 14.0f, bubble.getY() + 10.0f,
+                              std::max (bubble.getWidth() - 28.0f, 0.0f), std::max (bubble.getHeight() - 20.0f, 0.0f) });
     }
 
     void Overlay::paintDescriptions (juce::Graphics& g)
@@ -296,12 +301,17 @@ namespace tembra::ui
 
         const float dashes[] = { 4.0f, 3.0f };
         const auto& rows = helpText::descriptionRows();
-        std::vector<std::pair<juce::TextLayout, juce::Rectangle<float>>> texts;
+        std::vector<juce::Rectangle<float>> textAreas;
+
+        if (descriptionTexts.empty())
+            for (const auto& row : rows)
+                descriptionTexts.push_back (helpText::descriptionLayout (row));
 
         // Outlines and label backgrounds first, every text after them: neighbouring labels overlap
         // a little at this panel's size, and no background may cover another label's text.
-        for (const auto& row : rows)
+        for (size_t i = 0; i < rows.size(); ++i)
         {
+            const auto& row = rows[i];
             const auto r = controlBounds (row.key);
 
             juce::Path outline, dashed;
@@ -311,18 +321,17 @@ namespace tembra::ui
             g.setColour (olvar::accentAmber.withAlpha ((juce::uint8) 0xbf));
             g.fillPath (dashed);
 
-            auto layout = helpText::descriptionLayout (row);
-            const float height = layout.getHeight();
+            const float height = descriptionTexts[i].getHeight();
             const float top = helpText::descriptionTop (row, r, height, k, p);
             const float left = r.getCentreX() - helpText::labelWidth / 2.0f;
 
             g.setColour (olvar::tintedBgMenu.withAlpha ((juce::uint8) 0xb2));
             g.fillRoundedRectangle ({ left - 6.0f, top - 3.0f, helpText::labelWidth + 12.0f, std::max (height + 6.0f, 0.0f) }, 5.0f);
-            texts.emplace_back (std::move (layout), juce::Rectangle<float> (left, top, helpText::labelWidth, height));
+            textAreas.emplace_back (left, top, helpText::labelWidth, height);
         }
 
-        for (const auto& [layout, area] : texts)
-            layout.draw (g, area);
+        for (size_t i = 0; i < textAreas.size(); ++i)
+            descriptionTexts[i].draw (g, textAreas[i]);
 
         g.setFont (olvar::getFont (5, 12.0f, 0.0f));
         g.setColour (olvar::accentAmber);

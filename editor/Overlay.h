@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace olvar
 {
@@ -170,6 +171,13 @@ namespace tembra::ui
         bool descriptionsOn = false;
         juce::String hoverShown, hoverPending;
         juce::uint32 hoverSince = 0;
+
+        // The overlay paints again over every needle and lamp that moves below it: the help texts
+        // are laid out when they first show (a layout depends on its text alone), the bubble's
+        // again only for another control.
+        juce::String bubbleKey;                           ///< the control bubbleText was laid out for
+        juce::TextLayout bubbleText;
+        std::vector<juce::TextLayout> descriptionTexts;   ///< one per description row, or none yet
 
         void paintDescriptions (juce::Graphics&);
         void paintHoverBubble (juce::Graphics&);

@@ -70,8 +70,6 @@ namespace tembra::ui
     //==============================================================================
     juce::Array<MenuItem> Overlay::mainMenuRows()
     {
-        static const juce::StringArray oversamplingChoices { utf8 (u8"1×"), utf8 (u8"2×"), utf8 (u8"4×"), utf8 (u8"8×"), utf8 (u8"16×") };
-
         const bool onSlotA = controller.processor.uiRecord.activeSlot == 0;
         juce::Array<MenuItem> rows;
 
@@ -100,7 +98,7 @@ namespace tembra::ui
         tooltips.ticked = olvar::settings::tooltips();
         rows.add (tooltips);
 
-        rows.add (choiceRow ("Oversampling", oversamplingChoices, choiceIndex (controller, "oversampling"),
+        rows.add (choiceRow ("Oversampling", menuCommands::oversamplingChoices(), choiceIndex (controller, "oversampling"),
                              [this] (int choice) { menuCommands::chooseOversampling (controller, choice); }));
         rows.add (MenuItem::makeCommand (utf8 (u8"Unit…"), UnitPopup::unitName (choiceIndex (controller, "unit")), [this] { showUnitPopup(); }));
         rows.add (MenuItem::makeSeparator());

@@ -37,6 +37,13 @@ namespace tembra::ui::panelLayout
             { { 1035.0f, 420.0f }, { 961.5f, 350.5f, 171.0f, 170.0f },   false, false, 4,  characterAngles },   // character
         };
 
+        /** A toggle switch, in toggle index order. */
+        struct ToggleSpot
+        {
+            juce::Point<float> centre;
+            bool large;                      ///< hit radius 32 instead of 24
+        };
+
         const ToggleSpot toggles[numToggleSpots] = {
             { { 241.0f, 379.0f },  false },   // sys_a
             { { 241.0f, 499.0f },  false },   // sys_b
@@ -100,11 +107,6 @@ namespace tembra::ui::panelLayout
     juce::String knobKey (int row)
     {
         return juce::isPositiveAndBelow (row, kNumKnobs) ? kKnobKeys[row] : "character";
-    }
-
-    const ToggleSpot& toggleSpot (int index) noexcept
-    {
-        return toggles[juce::jlimit (0, numToggleSpots - 1, index)];
     }
 
     juce::String toggleImage (int index, bool on)

@@ -54,15 +54,8 @@ namespace tembra::ui::panelLayout
     int nearestFrame (int row, float angle) noexcept;
 
     //==============================================================================
-    /** A toggle switch, in toggle index order (its key is that of the index tables). */
-    struct ToggleSpot
-    {
-        juce::Point<float> centre;
-        bool large;                      ///< hit radius 32 instead of 24
-    };
-
+    /** The toggle switches, in toggle index order (their keys are those of the index tables). */
     inline constexpr int numToggleSpots = 6;
-    const ToggleSpot& toggleSpot (int index) noexcept;
 
     /** The overlay picture of a toggle: "tog_<key>_up" while on, "tog_<key>_down" while off. */
     juce::String toggleImage (int index, bool on);

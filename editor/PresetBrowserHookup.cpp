@@ -1,5 +1,6 @@
 #include "editor/PresetBrowserHookup.h"
 
+#include "editor/PanelLayout.h"
 #include "engine/TembraProcessor.h"
 #include "kit/Palette.h"
 #include "platform/ShellOpen.h"
@@ -29,12 +30,6 @@ namespace tembra::ui::browserHookup
         }
     }
 
-    juce::String characterName (int character)
-    {
-        static const char* const names[] = { "CLEAN", "GLOSS", "IRON", "HEAT" };
-        return juce::isPositiveAndBelow (character, 4) ? juce::String (names[character]) : juce::String();
-    }
-
     olvar::PresetBrowser::ChipLook chipLookFor (const juce::String& character)
     {
         if (character == "CLEAN")
@@ -47,11 +42,6 @@ namespace tembra::ui::browserHookup
             return { juce::Colour (0xffc7ae80), juce::Colour (0xff2b2116) };
 
         return { juce::Colour (0xff7c1e1a), juce::Colour (0xfff3e8d4) };
-    }
-
-    juce::StringArray browserCategories()
-    {
-        return { "Drums", "Mix Bus", "Parallel", "Vocals", "Instruments", "Master" };
     }
 
     std::vector<Item> presetRows (const PresetLibrary& library)
@@ -70,7 +60,7 @@ namespace tembra::ui::browserHookup
             row.description = preset.description;
             row.tags = preset.tags;
             row.summary = presetSummary (library, i);
-            row.character = characterName (library.resolveSnapshot (i).character);
+            row.character = panelLayout::characterName (library.resolveSnapshot (i).character);
             rows.push_back (std::move (row));
         }
 
@@ -158,7 +148,7 @@ namespace tembra::ui::browserHookup
 
         olvar::PresetBrowser::Callbacks c;
         c.items = [&processor] { return presetRows (processor.presetLibrary); };
-        c.categories = browserCategories();
+        c.categories = presetCategoryNames();   // the browser puts its own "User" last
         c.showQuickStart = false;
         c.chipLabel = "CHARACTER";
         c.chipLook = [] (const Item& row) { return chipLookFor (row.character); };

@@ -39,14 +39,8 @@ namespace tembra::ui
         /** One row per preset, in library order (factory presets first). */
         std::vector<olvar::PresetBrowser::Item> presetRows (const PresetLibrary& library);
 
-        /** The chip's text for a character index: "CLEAN", "GLOSS", "IRON", "HEAT"; empty otherwise. */
-        juce::String characterName (int character);
-
-        /** The chip colours for a row's character text. */
+        /** The chip colours for a row's character text (panelLayout::characterName). */
         olvar::PresetBrowser::ChipLook chipLookFor (const juce::String& character);
-
-        /** The categories of the sidebar, in order. */
-        juce::StringArray browserCategories();
 
         /** The row key of the record's preset ("U:" or "F:" and its name) while its index is a valid
             library index; empty otherwise. */

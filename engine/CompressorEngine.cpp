@@ -619,7 +619,7 @@ namespace tembra
         }
     }
 
-    // Steps 6 to 13 of the sample loop for a run of frames.
+    // The output stage of the sample loop for a run of frames.
     void CompressorEngine::finishFrames (const float* const* frame, const float* reduction1, const float* reduction2,
                                          float* main0, float* main1, int n) noexcept
     {

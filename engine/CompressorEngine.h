@@ -68,8 +68,9 @@ namespace tembra
                            float* main0, float* main1, int numFrames) noexcept;
         void snapSmoothedValues() noexcept;
 
-        /** Steps 6 to 13 of the sample loop (M/S decoding, auto gain, the smoothed mix, output,
-            bypass and power, the level-matched bypass), with the engine's state held in locals. */
+        /** The end of the sample loop after the units (M/S decoding, auto gain, the smoothed mix,
+            output, bypass and power, the level-matched bypass), with the engine's state held in
+            locals. */
         struct OutputStage;
 
         enum ParameterIndex

@@ -112,9 +112,6 @@ namespace tembra
         breatheRamp.setTarget (std::clamp (breathe, 0.0f, 1.0f));
 
         const int c = std::clamp (character, 0, 3);
-        drive = (c == 0) ? 0.0256f : std::pow (characterAmounts[c], 1.3f) * 1.92f + 0.08f;
-        ironFactor = (c == 2) ? 1.5f : 1.0f;
-
         const float heat = (c == 3) ? 1.0f : 0.0f;
 
         if (prepared)
@@ -127,7 +124,10 @@ namespace tembra
             if (prepared)
                 activeBank ^= 1;
 
+            // The drive and the banks follow the character alone: they are set up only when it changes.
             currentCharacter = c;
+            drive = (c == 0) ? 0.0256f : std::pow (characterAmounts[c], 1.3f) * 1.92f + 0.08f;
+            ironFactor = (c == 2) ? 1.5f : 1.0f;
 
             for (auto& strip : strips)
             {

@@ -31,9 +31,6 @@ namespace tembra
             receives the result; input is the main input of the same frames. */
         void process (float* const* processed, const float* const* input, int numSamples, bool bypassed, int delay) noexcept;
 
-        /** 0 while processed audio plays, 1 while the delayed input plays, between while fading. */
-        float getBypassAmount() const noexcept { return amount; }
-
     private:
         /** Keeps the last ringSize samples of the input, those that precede the next chunk. */
         void remember (const float* const* input, int numSamples) noexcept;

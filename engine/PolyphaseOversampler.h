@@ -27,7 +27,6 @@ namespace tembra
         /** Clears the filter and delay state, as after prepare. */
         void reset() noexcept;
 
-        int getNumStages() const noexcept { return numStages; }
         int getFactor() const noexcept { return 1 << numStages; }
 
         /** The latency at the input rate, in samples: a whole number at every factor (0, 4, 6, 6, 6). */

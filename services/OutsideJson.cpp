@@ -97,6 +97,34 @@ namespace olvar::outside
                 malformed();
             }
 
+            // Past the bracket that closes a list when it comes next: true when the list ends here.
+            bool closes (juce::juce_wchar bracket)
+            {
+                skipBlank();
+
+                if (*p != bracket)
+                    return false;
+
+                ++p;
+                return true;
+            }
+
+            // After a member or element: past the comma before the next one (true), or past the
+            // bracket that closes the list (false).
+            bool continues (juce::juce_wchar bracket)
+            {
+                skipBlank();
+                const auto c = p.getAndAdvance();
+
+                if (c == ',')
+                    return true;
+
+                if (c != bracket)
+                    malformed();
+
+                return false;
+            }
+
             void enter (int depth) const
             {
                 if (depth > maxDepth)
@@ -110,16 +138,8 @@ namespace olvar::outside
                 auto& properties = object->getProperties();
 
                 // A comma may stand before the closing brace, as the framework's parser allows.
-                for (;;)
+                while (! closes ('}'))
                 {
-                    skipBlank();
-
-                    if (*p == '}')
-                    {
-                        ++p;
-                        break;
-                    }
-
                     if (*p != '"')
                         malformed();
 
@@ -141,21 +161,9 @@ namespace olvar::outside
                         throw Refusal { Outcome::tooComplex };
 
                     properties.set (juce::Identifier (name), std::move (value));
-                    skipBlank();
 
-                    if (*p == ',')
-                    {
-                        ++p;
-                        continue;
-                    }
-
-                    if (*p == '}')
-                    {
-                        ++p;
+                    if (! continues ('}'))
                         break;
-                    }
-
-                    malformed();
                 }
 
                 return juce::var (object.get());
@@ -167,35 +175,12 @@ namespace olvar::outside
                 juce::var result { juce::Array<juce::var>() };
                 auto* elements = result.getArray();
 
-                for (;;)
+                while (! closes (']'))
                 {
-                    skipBlank();
-
-                    if (*p == ']')
-                    {
-                        ++p;
-                        break;
-                    }
-
-                    if (*p == 0)
-                        malformed();
-
                     elements->add (readValue (depth));
-                    skipBlank();
 
-                    if (*p == ',')
-                    {
-                        ++p;
-                        continue;
-                    }
-
-                    if (*p == ']')
-                    {
-                        ++p;
+                    if (! continues (']'))
                         break;
-                    }
-
-                    malformed();
                 }
 
                 return result;

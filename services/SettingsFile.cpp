@@ -1,4 +1,5 @@
 #include "services/SettingsFile.h"
+#include "presets/AtomicTextFile.h"
 #include "services/FileBackups.h"
 #include "services/OutsideXml.h"
 
@@ -103,7 +104,8 @@ namespace olvar::settings
             copyBeforeWriting = false;
         }
 
-        // Through a temporary file that replaces the target only once it is complete.
-        target.replaceWithText (text, false, false, nullptr);
+        // Through a temporary file that replaces the target only once every byte arrived (the
+        // framework's replaceWithText puts a short write in place all the same).
+        tembra::writeDataFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 }

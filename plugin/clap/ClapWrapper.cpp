@@ -874,8 +874,9 @@ namespace tembra::clap
 
     void ClapWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
     {
-        // The latency changes on the audio thread when oversampling changes during playback; the
-        // host restarts us and learns the new latency while activating. Lock-free on purpose.
+        // The latency changes when oversampling changes during playback: the audio thread leaves
+        // it to onMainThread, whose applyPendingLatency lands here (activate's prepareToPlay too,
+        // while not yet active). The host restarts us and learns the new latency while activating.
         if (details.latencyChanged && active && ! restartRequested.exchange (true) && host->request_restart != nullptr)
             host->request_restart (host);
 

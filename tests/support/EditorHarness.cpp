@@ -1,5 +1,6 @@
 #include "support/EditorHarness.h"
 
+#include "editor/PanelLayout.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 #include "support/ServiceFixtures.h"
@@ -116,8 +117,7 @@ namespace tembra::test
     //==============================================================================
     juce::Point<float> EditorHarness::atDesign (float x, float y) const
     {
-        const float s = panel().getArtScale();
-        return { (x - 132.0f) * s, y * s };
+        return ui::panelLayout::PanelScale { panel().getArtScale() }.toPanel (juce::Point<float> (x, y));
     }
 
     void EditorHarness::press (juce::Point<float> p, juce::ModifierKeys mods)

@@ -42,7 +42,7 @@ namespace
         }
 
         tembra::test::ViewRig rig;
-        BottomBar bar { rig.controller, *rig.assets };
+        BottomBar bar { rig.controller };
     };
 }
 
@@ -79,7 +79,7 @@ TEST_F (BarTest, StatusItemsAndHintFollowTheParameters)
     for (const auto& c : cases)
     {
         tembra::test::ViewRig fresh;
-        BottomBar freshBar (fresh.controller, *fresh.assets);
+        BottomBar freshBar (fresh.controller);
 
         for (const auto& s : c.settings)
             fresh.set (s.id, s.value);
@@ -271,7 +271,7 @@ TEST_F (BarTest, Snapshots)
     for (const auto& s : states)
     {
         tembra::test::ViewRig fresh;
-        BottomBar freshBar (fresh.controller, *fresh.assets);
+        BottomBar freshBar (fresh.controller);
         freshBar.setBounds (0, 0, 960, 29);
 
         for (const auto& setting : s.settings)

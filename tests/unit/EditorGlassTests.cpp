@@ -3,6 +3,7 @@
 // library, the settings and the UI state, the about card's facts and update rows, and snapshots of
 // both over the editor at 100 and 200 %.
 #include "editor/AboutHookup.h"
+#include "editor/PanelLayout.h"
 #include "editor/PresetBrowserHookup.h"
 #include "kit/AboutCard.h"
 #include "kit/PresetBrowser.h"
@@ -171,7 +172,7 @@ TEST (EditorGlass, BrowserRowsAndWhatTheyShow)
 
     for (const auto& c : chips)
     {
-        EXPECT_EQ (ui::browserHookup::characterName (c.character), c.text);
+        EXPECT_EQ (ui::panelLayout::characterName (c.character), c.text);
         const auto look = ui::browserHookup::chipLookFor (c.text);
         EXPECT_EQ (look.fill.getARGB(), c.fill) << c.text;
         EXPECT_EQ (look.text.getARGB(), c.ink) << c.text;

@@ -14,6 +14,7 @@
 //
 // The private key file stays with the maker; it is never part of the source tree.
 #include "PrivateKeyFile.h"
+#include "services/OutsideJson.h"
 #include "services/online/CanonicalJson.h"
 #include "services/online/KeyMask.h"
 #include "services/online/SignedReply.h"
@@ -93,7 +94,8 @@ namespace
 
     int signFeed (const tembra::tools::RsaPrivateKey& key, const juce::File& input, const juce::String& outputPath)
     {
-        const auto feed = juce::JSON::parse (input.loadFileAsString());
+        // Read as the plug-in reads the feed it fetches: what is signed is what the plug-in checks.
+        const auto feed = olvar::outside::readJsonFile (input).value;
 
         if (! feed.isObject())
             return fail (input.getFullPathName() + " does not hold a JSON object");
@@ -114,7 +116,7 @@ namespace
         // Refuse to hand out a feed that its own public key does not accept.
         const juce::RSAKey publicKey (publicKeyText (key));
 
-        if (! olvar::online::verifySignedJson (juce::JSON::parse (text), publicKey))
+        if (! olvar::online::parseSignedReply (text, publicKey).isObject())
             return fail ("the signature does not verify: the key file is inconsistent");
 
         if (outputPath.isEmpty())
