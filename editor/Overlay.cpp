@@ -216,7 +216,7 @@ namespace tembra::ui
         auto& field = *valueEditor;
         styleGlassTextEditor (field, 14.0f);
         field.setJustification (juce::Justification::centred);
-        field.setIndents (4, 3);
+        field.setIndents (4, 0);   // no top indent, so the value sits in the middle (see styleGlassTextEditor)
         const auto font = olvar::getFont (1, 15.0f, 0.0f);
         field.setFont (font);
         field.applyFontToAllText (font);
@@ -261,6 +261,8 @@ namespace tembra::ui
     //==============================================================================
     void Overlay::paint (juce::Graphics& g)
     {
+        drawGlassPopupShadow (g, popup.get());
+
         if (descriptionsOn)
             paintDescriptions (g);
 

@@ -20,14 +20,20 @@ namespace tembra::ui
             g.setFont (font);
             g.drawText (text, area, juce::Justification::centredLeft, true);
         }
+
+        void drawPanelShadow (juce::Graphics& g, const juce::Path& shape)
+        {
+            juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8c), 28, { 0, 12 }).drawForPath (g, shape);
+        }
     }
 
-    void drawGlassPanel (juce::Graphics& g, PopupHost& host, juce::Rectangle<float> area, float r)
+    void drawGlassPanel (juce::Graphics& g, PopupHost& host, juce::Rectangle<float> area, float r, bool withShadow)
     {
         juce::Path shape;
         shape.addRoundedRectangle (area, r);
 
-        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8c), 28, { 0, 12 }).drawForPath (g, shape);
+        if (withShadow)
+            drawPanelShadow (g, shape);
 
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (shape);
@@ -57,6 +63,16 @@ namespace tembra::ui
         g.setColour (olvar::glassInk.withAlpha ((juce::uint8) 0x2e));
         g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (area.getWidth() - 1.0f, 0.0f),
                                 std::max (area.getHeight() - 1.0f, 0.0f), r, 1.0f);
+    }
+
+    void drawGlassPopupShadow (juce::Graphics& g, const juce::Component* popup)
+    {
+        if (dynamic_cast<const GlassPopup*> (popup) == nullptr || ! popup->isVisible())
+            return;
+
+        juce::Path shape;
+        shape.addRoundedRectangle (popup->getBounds().toFloat(), popupCorner);
+        drawPanelShadow (g, shape);
     }
 
     void drawGlassButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool primary, bool hovered)
@@ -115,7 +131,9 @@ namespace tembra::ui
         editor.setColour (juce::TextEditor::highlightedTextColourId, olvar::tintedTextLight);
         editor.setColour (juce::CaretComponent::caretColourId, olvar::accentAmber);
 
-        editor.setIndents (9, 5);
+        // No top indent: the framework centres the line in the height below it, so any indent
+        // there would only push the text (and the placeholder) below the middle of the field.
+        editor.setIndents (9, 0);
         editor.setJustification (juce::Justification::centredLeft);
     }
 
@@ -137,7 +155,7 @@ namespace tembra::ui
         // The popup paints in its host's coordinates, so the backdrop lines up with the panel behind.
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::translation ((float) -getX(), (float) -getY()));
-        drawGlassPanel (g, host, getBounds().toFloat(), popupCorner);
+        drawGlassPanel (g, host, getBounds().toFloat(), popupCorner, false);
     }
 
     void GlassPopup::drawCloseGlyph (juce::Graphics& g) const

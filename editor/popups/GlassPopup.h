@@ -32,11 +32,18 @@ namespace tembra::ui
     };
 
     //==============================================================================
-    /** The frosted glass panel behind popups and the hover help: drop shadow, the panel colour,
-        the blurred panel background of the current character stretched over the front panel's
-        bounds, a veil, a top highlight and an outline, all inside a rounded rectangle of area.
-        g draws in the host's coordinates. */
-    void drawGlassPanel (juce::Graphics& g, PopupHost& host, juce::Rectangle<float> area, float cornerRadius);
+    /** The frosted glass panel behind popups and the hover help: drop shadow (unless withShadow is
+        false), the panel colour, the blurred panel background of the current character stretched
+        over the front panel's bounds, a veil, a top highlight and an outline, all inside a rounded
+        rectangle of area. g draws in the host's coordinates. */
+    void drawGlassPanel (juce::Graphics& g, PopupHost& host, juce::Rectangle<float> area, float cornerRadius,
+                         bool withShadow = true);
+
+    /** The drop shadow of a glass popup, for its host to paint under it: a popup cannot paint
+        outside its own bounds, where most of its shadow falls, so GlassPopup::paint leaves the
+        shadow out. Draws nothing when popup is null, hidden or not a GlassPopup. g draws in the
+        host's coordinates. */
+    void drawGlassPopupShadow (juce::Graphics& g, const juce::Component* popup);
 
     /** A popup's button: amber (primary) or faint glass, lighter while hovered, its text upper-cased. */
     void drawGlassButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text,
@@ -49,7 +56,8 @@ namespace tembra::ui
     void drawPopupCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
 
     /** Gives a text field the glass look: Barlow SemiBold at fontHeight, the popup colours, an amber
-        outline while focused, amber caret and selection. Replaces the field's text font. */
+        outline while focused, amber caret and selection, a left indent and the line (typed text or
+        placeholder) in the middle of the field's height. Replaces the field's text font. */
     void styleGlassTextEditor (juce::TextEditor& editor, float fontHeight);
 
     /** The per-user folder of the product's files (Olvar/Tembra in the user's application-data
@@ -67,7 +75,8 @@ namespace tembra::ui
         explicit GlassPopup (PopupHost& host);
         ~GlassPopup() override;
 
-        /** The glass panel; popups call it first and then paint their contents. */
+        /** The glass panel without its shadow (the host draws that: drawGlassPopupShadow); popups
+            call it first and then paint their contents. */
         void paint (juce::Graphics&) override;
 
         /** The "×" at the top right. */

@@ -84,5 +84,6 @@ namespace tembra::test
         const auto& background = rig.assets->background (rig.controller.getCharacter(), true);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImageWithin (background, 0, 40, 960, 443, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+        ui::drawGlassPopupShadow (g, popup.get());
     }
 }

@@ -1,9 +1,10 @@
 // The glass popup base: the frosted backdrop lines up with the panel behind wherever the popup sits,
-// glass buttons (upper case, the lighter amber of a hovered primary), the text field style and the
-// product data folder.
+// the shadow the overlay draws around an open popup, glass buttons (upper case, the lighter amber of
+// a hovered primary), the text field style and the product data folder.
 #include "editor/popups/GlassPopup.h"
 #include "kit/Palette.h"
 #include "platform/ProductFolder.h"
+#include "support/EditorHarness.h"
 #include "support/KitTestSupport.h"
 #include "support/ViewTestSupport.h"
 
@@ -56,6 +57,29 @@ TEST (GlassPopup, BackdropLinesUpWithThePanelWherever)
     EXPECT_NEAR (a.getBlue(), window.getBlue(), 30);
 }
 
+TEST (GlassPopup, ShadowFallsAroundThePopupNotInItsCorners)
+{
+    tembra::test::EditorHarness h;
+    const auto before = h.snapshot();
+    h.editor->getOverlay().showNotice ("Updates", "Up to date.", {});
+
+    auto* popup = h.editor->getOverlay().getPopup();
+    ASSERT_NE (popup, nullptr);
+    const auto at = popup->getBounds();
+    const auto after = h.snapshot();
+
+    // Below the popup the editor darkens under the shadow, and to its side a little.
+    const auto below = juce::Point<int> (at.getCentreX(), at.getBottom() + 6);
+    const auto beside = juce::Point<int> (at.getRight() + 4, at.getCentreY());
+    EXPECT_LT (after.getPixelAt (below.x, below.y).getBrightness(), before.getPixelAt (below.x, below.y).getBrightness() - 0.05f);
+    EXPECT_LT (after.getPixelAt (beside.x, beside.y).getBrightness(), before.getPixelAt (beside.x, beside.y).getBrightness());
+
+    // The popup itself paints nothing outside its rounded panel: its corners stay clear.
+    const auto own = popup->createComponentSnapshot (popup->getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (own.getPixelAt (0, own.getHeight() - 1).getAlpha(), 0);
+    EXPECT_EQ (own.getPixelAt (own.getWidth() - 1, own.getHeight() - 1).getAlpha(), 0);
+}
+
 TEST (GlassPopup, ButtonsShowUpperCaseAndALighterHoveredPrimary)
 {
     EXPECT_TRUE (tembra::test::sameImage (button ("save", true, false), button ("SAVE", true, false)));
@@ -76,9 +100,32 @@ TEST (GlassPopup, TextFieldStyleAndDataFolder)
     EXPECT_EQ (field.findColour (juce::TextEditor::focusedOutlineColourId), olvar::accentAmber.withAlpha ((juce::uint8) 0xb2));
     EXPECT_EQ (field.findColour (juce::CaretComponent::caretColourId), olvar::accentAmber.colour());
     EXPECT_EQ (field.getLeftIndent(), 9);
-    EXPECT_EQ (field.getTopIndent(), 5);
     EXPECT_NEAR (field.getFont().getHeightInPoints(), 14.0f, 0.01f);
     EXPECT_EQ (field.getJustificationType(), juce::Justification::centredLeft);
+
+    // A line of capitals, typed or the placeholder, sits in the middle of a 28-pixel field (no top
+    // indent: the framework centres the line in the height below it, which would put it low).
+    EXPECT_EQ (field.getTopIndent(), 0);
+    field.setBounds (0, 0, 200, 28);
+    field.setTextToShowWhenEmpty ("WHAT IS IT FOR", olvar::tintedTextFaint);
+
+    for (const auto* text : { "USER 2", "" })
+    {
+        field.setText (text);
+        const auto image = field.createComponentSnapshot (field.getLocalBounds(), true, 2.0f);
+        int top = image.getHeight(), bottom = -1;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 20; x < 180; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.4f)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+
+        ASSERT_GE (bottom, top) << text;
+        EXPECT_NEAR ((top + bottom + 1) / 2.0f, 28.0f, 2.0f) << text;
+    }
 
     // The per-user folder of the platform layer; in the tests HOME is a fresh folder.
     EXPECT_EQ (productDataFolder(), olvar::platform::productFolder());
