@@ -72,39 +72,38 @@ struct V { __m128 lo, hi; };
 struct VI { __m128i lo, hi; };
 constexpr int framesPerVector = 4;
 
-template <typename Op> inline V halves (V a, V b, Op op) noexcept { return { op (a.lo, b.lo), op (a.hi, b.hi) }; }
-template <typename Op> inline VI halves (VI a, VI b, Op op) noexcept { return { op (a.lo, b.lo), op (a.hi, b.hi) }; }
-
+// Each operation calls its intrinsic by name: an intrinsic has no body of its own to point to
+// (an unoptimised build cannot pass one as a function).
 inline V splat (float v) noexcept { return { _mm_set1_ps (v), _mm_set1_ps (v) }; }
 inline V lanes (float strip0, float strip1) noexcept { const __m128 x = _mm_setr_ps (strip0, strip1, strip0, strip1); return { x, x }; }
 inline V load (const float* p) noexcept { return { _mm_load_ps (p), _mm_load_ps (p + 4) }; }
 inline void store (float* p, V v) noexcept { _mm_store_ps (p, v.lo); _mm_store_ps (p + 4, v.hi); }
 inline V loadUnaligned (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
 inline void storeUnaligned (float* p, V v) noexcept { _mm_storeu_ps (p, v.lo); _mm_storeu_ps (p + 4, v.hi); }
-inline V add (V a, V b) noexcept { return halves (a, b, _mm_add_ps); }
-inline V sub (V a, V b) noexcept { return halves (a, b, _mm_sub_ps); }
-inline V mul (V a, V b) noexcept { return halves (a, b, _mm_mul_ps); }
-inline V divide (V a, V b) noexcept { return halves (a, b, _mm_div_ps); }
+inline V add (V a, V b) noexcept { return { _mm_add_ps (a.lo, b.lo), _mm_add_ps (a.hi, b.hi) }; }
+inline V sub (V a, V b) noexcept { return { _mm_sub_ps (a.lo, b.lo), _mm_sub_ps (a.hi, b.hi) }; }
+inline V mul (V a, V b) noexcept { return { _mm_mul_ps (a.lo, b.lo), _mm_mul_ps (a.hi, b.hi) }; }
+inline V divide (V a, V b) noexcept { return { _mm_div_ps (a.lo, b.lo), _mm_div_ps (a.hi, b.hi) }; }
 inline V madd (V a, V b, V c) noexcept { return add (mul (a, b), c); }
 inline V nmadd (V a, V b, V c) noexcept { return sub (c, mul (a, b)); }
-inline V minimum (V a, V b) noexcept { return halves (a, b, _mm_min_ps); }
-inline V maximum (V a, V b) noexcept { return halves (a, b, _mm_max_ps); }
-inline V bitAnd (V a, V b) noexcept { return halves (a, b, _mm_and_ps); }
-inline V bitAndNot (V a, V b) noexcept { return halves (a, b, _mm_andnot_ps); }
-inline V bitOr (V a, V b) noexcept { return halves (a, b, _mm_or_ps); }
-inline V bitXor (V a, V b) noexcept { return halves (a, b, _mm_xor_ps); }
-inline V greater (V a, V b) noexcept { return halves (a, b, _mm_cmpgt_ps); }
-inline V greaterEqual (V a, V b) noexcept { return halves (a, b, _mm_cmpge_ps); }
-inline V lessEqual (V a, V b) noexcept { return halves (a, b, _mm_cmple_ps); }
+inline V minimum (V a, V b) noexcept { return { _mm_min_ps (a.lo, b.lo), _mm_min_ps (a.hi, b.hi) }; }
+inline V maximum (V a, V b) noexcept { return { _mm_max_ps (a.lo, b.lo), _mm_max_ps (a.hi, b.hi) }; }
+inline V bitAnd (V a, V b) noexcept { return { _mm_and_ps (a.lo, b.lo), _mm_and_ps (a.hi, b.hi) }; }
+inline V bitAndNot (V a, V b) noexcept { return { _mm_andnot_ps (a.lo, b.lo), _mm_andnot_ps (a.hi, b.hi) }; }
+inline V bitOr (V a, V b) noexcept { return { _mm_or_ps (a.lo, b.lo), _mm_or_ps (a.hi, b.hi) }; }
+inline V bitXor (V a, V b) noexcept { return { _mm_xor_ps (a.lo, b.lo), _mm_xor_ps (a.hi, b.hi) }; }
+inline V greater (V a, V b) noexcept { return { _mm_cmpgt_ps (a.lo, b.lo), _mm_cmpgt_ps (a.hi, b.hi) }; }
+inline V greaterEqual (V a, V b) noexcept { return { _mm_cmpge_ps (a.lo, b.lo), _mm_cmpge_ps (a.hi, b.hi) }; }
+inline V lessEqual (V a, V b) noexcept { return { _mm_cmple_ps (a.lo, b.lo), _mm_cmple_ps (a.hi, b.hi) }; }
 inline V select (V mask, V a, V b) noexcept { return bitOr (bitAnd (mask, a), bitAndNot (mask, b)); }
 inline V swapStrips (V v) noexcept { return { _mm_shuffle_ps (v.lo, v.lo, _MM_SHUFFLE (2, 3, 0, 1)), _mm_shuffle_ps (v.hi, v.hi, _MM_SHUFFLE (2, 3, 0, 1)) }; }
 
 inline VI asInts (V v) noexcept { return { _mm_castps_si128 (v.lo), _mm_castps_si128 (v.hi) }; }
 inline V asFloats (VI v) noexcept { return { _mm_castsi128_ps (v.lo), _mm_castsi128_ps (v.hi) }; }
 inline VI splatInt (int v) noexcept { return { _mm_set1_epi32 (v), _mm_set1_epi32 (v) }; }
-inline VI addInts (VI a, VI b) noexcept { return halves (a, b, _mm_add_epi32); }
-inline VI subInts (VI a, VI b) noexcept { return halves (a, b, _mm_sub_epi32); }
-inline VI andInts (VI a, VI b) noexcept { return halves (a, b, _mm_and_si128); }
+inline VI addInts (VI a, VI b) noexcept { return { _mm_add_epi32 (a.lo, b.lo), _mm_add_epi32 (a.hi, b.hi) }; }
+inline VI subInts (VI a, VI b) noexcept { return { _mm_sub_epi32 (a.lo, b.lo), _mm_sub_epi32 (a.hi, b.hi) }; }
+inline VI andInts (VI a, VI b) noexcept { return { _mm_and_si128 (a.lo, b.lo), _mm_and_si128 (a.hi, b.hi) }; }
 inline VI shiftRight (VI v, int bits) noexcept { return { _mm_srai_epi32 (v.lo, bits), _mm_srai_epi32 (v.hi, bits) }; }
 inline VI shiftLeft (VI v, int bits) noexcept { return { _mm_slli_epi32 (v.lo, bits), _mm_slli_epi32 (v.hi, bits) }; }
 inline V toFloats (VI v) noexcept { return { _mm_cvtepi32_ps (v.lo), _mm_cvtepi32_ps (v.hi) }; }
