@@ -4,9 +4,37 @@
 
 namespace tembra::hosting
 {
+   #if JUCE_LOG_ASSERTIONS
+    namespace
+    {
+        /** The framework's assertions in this host print as they would (a Debug build logs them),
+            but for one. Its VST3 host asserts that a plug-in asks for a restart (after a latency or
+            program change) on the host's message thread; a JUCE plug-in on Linux whose host has lent
+            it no run loop (none does without an open editor) runs a message thread of its own and
+            asks from there. That is the framework's plug-in side, not ours, and harmless: the
+            framework's host hands the request to its message thread. Matched by the line of JUCE
+            7.0.5; another JUCE shows the assertion again, to be looked at anew. */
+        struct HostAssertions : juce::Logger
+        {
+            HostAssertions()           { juce::Logger::setCurrentLogger (this); }
+            ~HostAssertions() override { juce::Logger::setCurrentLogger (nullptr); }
+
+            void logMessage (const juce::String& message) override
+            {
+                if (! message.endsWith ("juce_VST3PluginFormat.cpp:3635"))
+                    juce::Logger::outputDebugString (message);
+            }
+        };
+    }
+   #endif
+
     std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle, double sampleRate, int blockSize,
                                                          juce::String& error)
     {
+       #if JUCE_LOG_ASSERTIONS
+        static HostAssertions assertions;
+       #endif
+
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> types;
         format.findAllTypesForFile (types, bundle.getFullPathName());
