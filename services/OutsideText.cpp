@@ -6,7 +6,7 @@ namespace olvar::outside
     {
         // UTF-8 as the standard decodes it, every maximal sequence that is no character (and a
         // zero byte, which a text cannot hold) read as U+FFFD.
-        juce::String decodeUtf8 (const juce::uint8* p, const juce::uint8* end, bool& repaired)
+        juce::String decodeUtf8Bytes (const juce::uint8* p, const juce::uint8* end, bool& repaired)
         {
             juce::MemoryOutputStream out ((size_t) (end - p) + 1);
 
@@ -52,6 +52,12 @@ namespace olvar::outside
 
             return out.toUTF8();
         }
+    }
+
+    juce::String decodeUtf8 (const void* data, size_t size, bool& repaired)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (data);
+        return decodeUtf8Bytes (bytes, bytes + size, repaired);
     }
 
     Outcome loadFileData (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
@@ -106,9 +112,9 @@ namespace olvar::outside
                                || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
                 text = juce::String::createStringFromData (bytes, (int) size);
             else if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-                text = decodeUtf8 (bytes + 3, bytes + size, anyRepaired);
+                text = decodeUtf8Bytes (bytes + 3, bytes + size, anyRepaired);
             else
-                text = decodeUtf8 (bytes, bytes + size, anyRepaired);
+                text = decodeUtf8Bytes (bytes, bytes + size, anyRepaired);
         }
 
         if (repaired != nullptr)

@@ -46,6 +46,10 @@ namespace olvar::outside
         the processor is handed their bytes). */
     Outcome loadFileData (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
 
+    /** Bytes read as UTF-8 as loadTextFile reads a file's (without a byte-order mark): every byte
+        sequence that is no character a text can hold reads as U+FFFD, and repaired is then set. */
+    juce::String decodeUtf8 (const void* data, size_t size, bool& repaired);
+
     //==============================================================================
     // Shared by the readers.
 

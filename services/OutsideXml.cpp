@@ -122,6 +122,8 @@ namespace olvar::outside
                 }
             }
 
+            // A name as the framework's parser reads it, which must also be one that its elements
+            // and attributes take (XML's rule: none starts with a digit, '-' or '.', for one).
             juce::String readName()
             {
                 const auto start = p;
@@ -129,10 +131,11 @@ namespace olvar::outside
                 while (isNameChar (*p))
                     ++p;
 
-                if (p == start)
+                juce::String name (start, p);
+
+                if (! juce::XmlElement::isValidXmlName (name))
                     malformed();
 
-                juce::String name (start, p);
                 names.note (name);
                 return name;
             }
@@ -438,6 +441,13 @@ namespace olvar::outside
         if (bytes > limits.maxBytes)
             return refusedWith<XmlText> (Outcome::tooLarge);
 
-        return readXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) bytes), limits);
+        // The text ends at a zero byte, as the framework's own reader of the layout takes it; bytes
+        // that are no UTF-8 read as U+FFFD, as a file's do.
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) bytes));
+        bool repaired = false;
+        auto result = readXml (decodeUtf8 (text, zero != nullptr ? (size_t) (zero - text) : (size_t) bytes, repaired), limits);
+        result.repaired = repaired;
+        return result;
     }
 }

@@ -15,8 +15,9 @@
 // declared or expanded: only &amp; &lt; &gt; &quot; &apos; and character references are read;
 // a reference to no character, or a surrogate in the text, reads as U+FFFD)
 // and bounds the attributes of an element and the distinct names of a document (attribute names
-// go into the framework's global name pool for good). Element and attribute names follow the
-// framework's rule (letters, digits, _ - : .); a closing tag must name the element it closes;
+// go into the framework's global name pool for good). Element and attribute names are read as the
+// framework's parser reads them (letters, digits, _ - : .) and must be names that its elements
+// take (XML's rule), or the text is malformed; a closing tag must name the element it closes;
 // white-space-only text is dropped, as the framework's parser does by default; anything after
 // the root element is ignored.
 namespace olvar::outside
@@ -36,7 +37,7 @@ namespace olvar::outside
     {
         std::unique_ptr<juce::XmlElement> root;   ///< the document element; null unless read
         Outcome outcome = Outcome::empty;
-        bool repaired = false;                    ///< a file's bytes that were no text read as U+FFFD (loadTextFile)
+        bool repaired = false;                    ///< bytes of a file or chunk that were no text read as U+FFFD (decodeUtf8)
 
         bool isRead() const noexcept  { return outcome == Outcome::read; }
     };
@@ -50,7 +51,8 @@ namespace olvar::outside
     /** Reads the XML of a state chunk in the framework's binary layout (copyXmlToBinary: the
         magic number 0x21324356, a little-endian length, the UTF-8 text): as the framework's
         getXmlFromBinary takes it apart (more than 8 bytes, the magic number, a length above 0,
-        the shorter of the length and the rest of the data), but read with readXml. A chunk whose
-        text passes limits.maxBytes is refused before it is converted. */
+        the shorter of the length and the rest of the data, up to a zero byte), but decoded as a
+        file's text is (decodeUtf8) and read with readXml. A chunk whose text passes
+        limits.maxBytes is refused before it is converted. */
     XmlText readXmlChunk (const void* data, size_t size, Limits limits = xmlLimits);
 }

@@ -240,6 +240,9 @@ TEST (OutsideXml, RefusesEntitiesDeepNestingAndWhatItCannotRead)
         { "wrong closing tag", "<TEMBRA></OTHER>", Outcome::malformed },
         { "duplicate attribute", "<TEMBRA a=\"1\" a=\"2\"/>", Outcome::malformed },
         { "unquoted attribute", "<TEMBRA a=1/>", Outcome::malformed },
+        { "element name starting with a digit", "<TEMBRA><1PARAM/></TEMBRA>", Outcome::malformed },
+        { "attribute name starting with '-'", "<TEMBRA -a=\"1\"/>", Outcome::malformed },
+        { "element name starting with '.'", "<.T/>", Outcome::malformed },
         { "text only", "just text", Outcome::malformed },
         { "blank", "  \n", Outcome::empty },
         { "32 levels", tembra::test::nestedElements (32), Outcome::read },
@@ -300,6 +303,29 @@ TEST (OutsideXml, TakesAChunkApartAsTheFrameworkDoes)
 
     // A chunk whose text is too long is refused before its text is made.
     EXPECT_EQ (readXmlChunk (good.getData(), good.getSize(), { 10, 32 }).outcome, Outcome::tooLarge);
+
+    // Bytes that are no UTF-8 read as U+FFFD, as in a file; the text ends at a zero byte.
+    const auto chunkOfBytes = [] (const char* bytes, size_t size)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) size);
+        out.write (bytes, size);
+        out.writeByte (0);
+        out.flush();
+        return block;
+    };
+
+    const auto broken = chunkOfBytes ("<T a=\"\xff|\xe2\x82|\xc3\xa9\"/>", 16);
+    const auto repaired = readXmlChunk (broken.getData(), broken.getSize());
+    ASSERT_TRUE (repaired.isRead());
+    EXPECT_TRUE (repaired.repaired);
+    EXPECT_EQ (repaired.root->getStringAttribute ("a"), utf8 ("\xef\xbf\xbd|\xef\xbf\xbd|\xc3\xa9"));
+    EXPECT_FALSE (readXmlChunk (good.getData(), good.getSize()).repaired);
+
+    const auto inside = chunkOfBytes ("<T a=\"1\0\"/>", 11);
+    EXPECT_EQ (readXmlChunk (inside.getData(), inside.getSize()).outcome, Outcome::malformed);
 }
 
 TEST (OutsideText, FilesAreCheckedForSizeBeforeTheyAreRead)
