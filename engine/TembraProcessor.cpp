@@ -34,6 +34,17 @@ namespace tembra
 
             return xml != nullptr && ! olvar::outside::isTooLarge (xml->toString (juce::XmlElement::TextFormat().singleLine()), room);
         }
+
+        /** Removes the text of an element and its descendants (as deep as the reader of outside
+            XML allows). A value tree holds no text: the framework's conversion drops it, but
+            asserts on it. */
+        void dropText (juce::XmlElement& element)
+        {
+            element.deleteAllTextElements();
+
+            for (auto* child : element.getChildIterator())
+                dropText (*child);
+        }
     }
 
     TembraProcessor::LiveInstanceGuard::LiveInstanceGuard()
@@ -312,6 +323,7 @@ namespace tembra
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
             return;
 
+        dropText (*xml);
         auto loaded = juce::ValueTree::fromXml (*xml);
 
         if (! loaded.isValid())

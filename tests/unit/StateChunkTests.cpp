@@ -95,7 +95,7 @@ TEST (StateChunk, RoundTripsByteForByteAndChangesOnlyWhatChanged)
     setReal (a, "threshold_a", -13.7f);
     setReal (a, "sc_freq_b", 123.4f);
     setReal (a, "character", 3.0f);
-    a.setUiState (R"({"v":1,"pname":"Bus · Glue – wide"})");
+    a.setUiState (juce::String::fromUTF8 (R"({"v":1,"pname":"Bus · Glue – wide"})"));
     a.setUnit2State (R"([{"thr":-20}])");
     const auto first = stateOf (a);
 
@@ -145,6 +145,20 @@ TEST (StateChunk, AcceptsALowerCaseRootAndAChunkWithoutTexts)
     // The root written back is the tree's own.
     auto xml = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
     EXPECT_EQ (xml->getTagName(), "TEMBRA");
+}
+
+TEST (StateChunk, TextAmongTheElementsIsLeftOut)
+{
+    // A value tree holds no text: the elements load as if there were none.
+    TembraProcessor p;
+    load (p, chunkFromXml (R"(<TEMBRA>stray<PARAM id="output" value="3.5">inside</PARAM><NONPARAM unit2="" ui="x"/>tail</TEMBRA>)"));
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("output")->load(), 3.5f);
+    EXPECT_EQ (p.getUiState(), "x");
+
+    const auto saved = stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getAllSubText(), "");
 }
 
 TEST (StateChunk, RejectsWhatItCannotUse)
