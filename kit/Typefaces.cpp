@@ -9,25 +9,34 @@ namespace olvar
 {
     namespace
     {
-        const std::array<juce::Typeface::Ptr, numTypeStyles>& typefaceTable()
+        /** The typefaces of the styles, made together on first use and freed with the framework's
+            other shared objects when it shuts down (so that none outlives the framework's own
+            statics); made again when asked for after that. */
+        class TypefaceTable : private juce::DeletedAtShutdown
         {
-            static const auto table = []
+        public:
+            TypefaceTable()
             {
                 static constexpr const char* files[numTypeStyles] = {
                     "BarlowCondensed-Regular.ttf", "BarlowCondensed-SemiBold.ttf", "BarlowCondensed-Bold.ttf",
                     "BarlowCondensed-Black.ttf", "Barlow-Regular.ttf", "Barlow-SemiBold.ttf", "Barlow-Bold.ttf"
                 };
 
-                std::array<juce::Typeface::Ptr, numTypeStyles> faces;
-
                 for (int i = 0; i < numTypeStyles; ++i)
                     faces[(size_t) i] = typefaceFromFile (files[i]);
+            }
 
-                return faces;
-            }();
+            ~TypefaceTable() override
+            {
+                clearSingletonInstance();
+            }
 
-            return table;
-        }
+            JUCE_DECLARE_SINGLETON (TypefaceTable, false)
+
+            std::array<juce::Typeface::Ptr, numTypeStyles> faces;
+        };
+
+        JUCE_IMPLEMENT_SINGLETON (TypefaceTable)
     }
 
     juce::Typeface::Ptr typefaceFromFile (const juce::String& fileName)
@@ -46,7 +55,7 @@ namespace olvar
         if (style < 0 || style >= numTypeStyles)
             return nullptr;
 
-        return typefaceTable()[(size_t) style];
+        return TypefaceTable::getInstance()->faces[(size_t) style];
     }
 
     juce::Font getFont (int style, float size, float kerning)

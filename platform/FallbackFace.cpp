@@ -229,17 +229,28 @@ namespace olvar::platform
             }
         };
 
-        struct FallbackFace
+        /** The fallback face, made on first use and freed with the framework's other shared objects
+            when it shuts down (so that it does not outlive the framework's own statics); made again
+            when asked for after that. */
+        struct FallbackFace : private juce::DeletedAtShutdown
         {
+            ~FallbackFace() override
+            {
+                clearSingletonInstance();
+            }
+
+            JUCE_DECLARE_SINGLETON (FallbackFace, false)
+
             juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (FallbackFontData::DejaVuSans_ttf,
                                                                                    (size_t) FallbackFontData::DejaVuSans_ttfSize);
             CharacterMap characters { FallbackFontData::DejaVuSans_ttf, (size_t) FallbackFontData::DejaVuSans_ttfSize };
         };
 
+        JUCE_IMPLEMENT_SINGLETON (FallbackFace)
+
         const FallbackFace& fallbackFace()
         {
-            static const FallbackFace face;
-            return face;
+            return *FallbackFace::getInstance();
         }
     }
 

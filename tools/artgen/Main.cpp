@@ -211,6 +211,8 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // The framework shuts down at the end, freeing its shared objects (the typefaces among them).
+    const juce::ScopedJuceInitialiser_GUI framework;
     juce::File out, checkDir, previewDir;
     int threads = (int) std::max (1u, std::thread::hardware_concurrency());
 
