@@ -86,7 +86,9 @@ namespace tembra::ui
             addAndMakeVisible (*popup);
 
         repaint();
-        grabKeyboardFocus();
+
+        if (isShowing())
+            grabKeyboardFocus();
     }
 
     void Overlay::closeAll()
@@ -117,7 +119,7 @@ namespace tembra::ui
         hoverShown.clear();
         repaint();
 
-        if (descriptionsOn)
+        if (descriptionsOn && isShowing())
             grabKeyboardFocus();
     }
 
@@ -230,7 +232,9 @@ namespace tembra::ui
 
         addAndMakeVisible (field);
         field.selectAll();
-        field.grabKeyboardFocus();
+
+        if (field.isShowing())
+            field.grabKeyboardFocus();
 
         field.onReturnKey = [this]
         {
