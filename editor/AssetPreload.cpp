@@ -48,13 +48,33 @@ namespace tembra::ui::AssetPreload
             }
         };
 
-        // Never destroyed: a thread that outlives static destruction (a host that unloads without
-        // releasing its processors) still finds its registry, and no joinable std::thread is ever
-        // destroyed, which would end the process.
+        /** Made on first use; freed when the library is unloaded (or the process ends) while no
+            preload thread runs. A thread that still runs then (a host that unloads without
+            releasing its processors) keeps the registry for good: it still finds it, and no
+            joinable std::thread is ever destroyed, which would end the process. */
+        struct RegistryOwner
+        {
+            Registry* const registry = new Registry();
+
+            ~RegistryOwner()
+            {
+                {
+                    const std::lock_guard<std::mutex> guard (registry->lock);
+
+                    if (registry->active > 0)
+                        return;
+
+                    registry->reapFinished();
+                }
+
+                delete registry;
+            }
+        };
+
         Registry& registry()
         {
-            static Registry* r = new Registry();
-            return *r;
+            static RegistryOwner owner;
+            return *owner.registry;
         }
     }
 
