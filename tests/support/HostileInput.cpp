@@ -1,6 +1,7 @@
 #include "support/HostileInput.h"
 
 #include <chrono>
+#include <iostream>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,18 +45,18 @@ namespace tembra::test
 
     bool finishesOnSmallStack (std::function<void()> work, int timeLimitMs, size_t stackBytes)
     {
-        // Kept alive after a time-out, as the thread may still run.
-        auto* thread = new SmallStackThread (std::move (work), stackBytes);
+        SmallStackThread thread (std::move (work), stackBytes);
 
-        if (! thread->startThread())
+        if (! thread.startThread())
             return false;
 
-        if (! thread->done.wait (timeLimitMs))
-            return false;
+        const bool inTime = thread.done.wait (timeLimitMs);
 
-        thread->waitForThreadToExit (-1);
-        delete thread;
-        return true;
+        if (! inTime)
+            std::cerr << "Hostile input still being read after " << timeLimitMs << " ms: waiting for the reader to end" << std::endl;
+
+        thread.waitForThreadToExit (-1);
+        return inTime;
     }
 
     juce::String openBrackets (int levels)

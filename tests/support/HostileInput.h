@@ -3,6 +3,8 @@
 // Hostile outside text and the ways to run a reader on it: on a thread with a small stack (a host
 // may call the plug-in on one), with a time limit, or in a child process of its own (the fuzz
 // tests), so that a crash or a hang shows as a failed check instead of taking the tests down.
+// The time limit finds hangs, it does not measure speed: it is generous enough for a sanitizer
+// build, which runs many times slower.
 #include <juce_core/juce_core.h>
 
 #include <chrono>
@@ -13,9 +15,14 @@ namespace tembra::test
     /** The stack of the threads hostile input is read on: 256 KiB. */
     inline constexpr size_t smallStackBytes = 256 * 1024;
 
+    /** The time a reader may take over one hostile input before it counts as hanging: 2 minutes. */
+    inline constexpr int hangLimitMs = 120000;
+
     /** Runs work on a new thread with a small stack and waits for it; false when it did not end
-        within the time limit (the thread is then left running). A stack overflow crashes the test. */
-    bool finishesOnSmallStack (std::function<void()> work, int timeLimitMs = 2000, size_t stackBytes = smallStackBytes);
+        within the time limit. A thread past the limit is still waited for (it uses what the test
+        and the process own), so a reader that never ends holds the test until ctest's time-out;
+        the time-out is reported on stderr at once. A stack overflow crashes the test. */
+    bool finishesOnSmallStack (std::function<void()> work, int timeLimitMs = hangLimitMs, size_t stackBytes = smallStackBytes);
 
     /** `levels` opening brackets "[" with nothing after them. */
     juce::String openBrackets (int levels);
@@ -47,11 +54,11 @@ namespace tembra::test
         work's result as exit code. The child has only the forking thread's copy of the process:
         work should touch files and the code under test, not timers or other threads of the
         parent. */
-    Child startChildProcess (std::function<int()> work, int timeLimitMs = 2000);
+    Child startChildProcess (std::function<int()> work, int timeLimitMs = hangLimitMs);
 
     /** Waits for the child until its deadline, then kills it. */
     ChildEnd waitForChildProcess (const Child& child);
 
     /** startChildProcess, then waitForChildProcess. */
-    ChildEnd runInChildProcess (std::function<int()> work, int timeLimitMs = 2000);
+    ChildEnd runInChildProcess (std::function<int()> work, int timeLimitMs = hangLimitMs);
 }

@@ -2,10 +2,10 @@
 // state texts, settings.xml and signed update replies. Each reader gets a few hundred inputs
 // mutated from valid ones (bytes flipped, cut, repeated, spliced, and hostile pieces put in:
 // deep nesting, entity declarations, huge texts, broken escapes), every one read in a child
-// process of its own on a small stack with a 2 s limit. A child that crashes, hangs or finds a
-// broken rule fails the test, which keeps the input; every JSON file a child wrote is then checked
-// by an independent strict reader (tests/support/strict_json_check.py). The seed is fixed;
-// TEMBRA_FUZZ_SEED sets another.
+// process of its own on a small stack, within the time limit of hostile input. A child that
+// crashes, hangs or finds a broken rule fails the test, which keeps the input; every JSON file a
+// child wrote is then checked by an independent strict reader (tests/support/strict_json_check.py).
+// The seed is fixed; TEMBRA_FUZZ_SEED sets another.
 #include "engine/TembraProcessor.h"
 #include "platform/ProductFolder.h"
 #include "presets/PresetLibrary.h"
@@ -27,7 +27,6 @@ using namespace tembra;
 namespace
 {
     constexpr int inputsPerReader = 240;
-    constexpr int childTimeLimitMs = 2000;
     constexpr int childrenAtATime = 4;
 
     // Child exit codes for broken rules (a crash or hang shows by itself).
@@ -215,7 +214,7 @@ namespace
             const auto manifest = work.getChildFile (juce::String (reader) + ".manifest");
             manifest.create();
 
-            // A few children at a time, each with its own 2 s.
+            // A few children at a time, each with its own time limit.
             for (int first = 0; first < inputsPerReader; first += childrenAtATime)
             {
                 struct Running { int index; juce::MemoryBlock input; juce::File folder; tembra::test::Child child; };
@@ -232,7 +231,7 @@ namespace
                         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
                         delete new olvar::settings::Releaser();   // the settings of this child's own folder
                         return readInChild (input, i, folder);
-                    }, childTimeLimitMs);
+                    });
 
                     running.push_back ({ i, std::move (input), folder, child });
                 }
@@ -247,7 +246,7 @@ namespace
                         kept.getParentDirectory().createDirectory();
                         kept.replaceWithData (r.input.getData(), r.input.getSize());
                         ADD_FAILURE() << reader << " input " << r.index << " (seed " << seed << ", kept as " << kept.getFullPathName() << "): "
-                                      << (end.timedOut ? "took more than 2 s" : end.signal != 0 ? "crashed with signal " + std::to_string (end.signal)
+                                      << (end.timedOut ? "took more than " + std::to_string (tembra::test::hangLimitMs / 1000) + " s" : end.signal != 0 ? "crashed with signal " + std::to_string (end.signal)
                                                                                                : "broke rule " + std::to_string (end.exitCode));
                     }
 

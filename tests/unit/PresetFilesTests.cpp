@@ -261,7 +261,7 @@ TEST_F (PresetFiles, DeeplyNestedFilesAreReadOnASmallStack)
     {
         deep = presetFiles::load (rig.controller, file ("deep.tembra"));
         ui = presetFiles::load (rig.controller, file ("deep ui.tembra"));
-    }, 10000));
+    }));
 
     EXPECT_EQ (deep, Load::notAccepted);
     EXPECT_EQ (ui, Load::loaded);

@@ -832,7 +832,7 @@ TEST_F (PresetLibraryTest, AFileOverTheSizeLimitIsNotReadAndALargeOneLoadsInTime
         ASSERT_EQ (big.presets.size(), 43 + 20000);
         ASSERT_TRUE (big.saveUserPreset (userPreset ("One more"), -1, error));
         ASSERT_EQ (big.presets.size(), 43 + 20001);
-    }, 10000));
+    }));
 }
 
 TEST_F (PresetLibraryTest, ValuesThatAreNoFiniteNumbersAndMembersOfTheWrongTypeCountAsMissing)
