@@ -64,6 +64,9 @@ namespace
         {
             release.signal();
             ASSERT_TRUE (tembra::test::pumpUntil ([] { return ! isJobRunning (updateJob); }));
+            // What the last processor's end does (no test here makes one): the job that ran the
+            // check goes with its thread, not with the program's statics.
+            olvar::online::shutdownAllJobs();
             tembra::test::resetProductFolder();
         }
 

@@ -176,7 +176,8 @@ TEST (EngineInput, PowerOffPassesTheInputWithBadSamplesAsSilence)
 TEST (EngineInput, AParameterSetToNaNKeepsItsLastValue)
 {
     // Hosts pass automation on unchecked: a NaN reaches the raw value of a float or bool parameter
-    // (a choice turns it into an index of its own).
+    // (a choice turns it into an index of its own). It is put there directly, as the framework's
+    // setValue leaves it (which also asserts in a Debug build).
     const auto& ids = parameterIds();
     const auto input = material (2048, 48000.0);
     TembraProcessor types;
@@ -200,7 +201,7 @@ TEST (EngineInput, AParameterSetToNaNKeepsItsLastValue)
             h.process (first);
 
             if (k == 1)
-                h.processor->parameters.getParameter (id)->setValueNotifyingHost (notANumber);
+                h.processor->parameters.getRawParameterValue (id)->store (notANumber);
 
             h.process (second);
         }

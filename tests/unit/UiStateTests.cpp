@@ -6,7 +6,12 @@ using namespace tembra;
 
 namespace
 {
-    const juce::String snapshotJson = juce::JSON::toString (Snapshot::makeDefault().toVar(), true);
+    // Made when a test asks, not while statics are made: the framework's writer needs the
+    // framework's own statics to exist.
+    juce::String snapshotJson()
+    {
+        return juce::JSON::toString (Snapshot::makeDefault().toVar(), true);
+    }
 
     void expectDefaults (const UiState& s)
     {
@@ -98,7 +103,7 @@ TEST (UiStateJson, FieldRules)
 
 TEST (UiStateJson, SlotArraysNeedTheirExactLength)
 {
-    const auto s = snapshotJson;
+    const auto s = snapshotJson();
     const auto threeSlots = read ("{\"v\": 1, \"AB\": [" + s + ", " + s + ", " + s + "]}");
 
     for (const auto& slot : threeSlots.slots)

@@ -79,7 +79,13 @@ namespace
             requestsBefore = server->requests().size();
         }
 
-        void TearDown() override { tembra::test::resetProductFolder(); }
+        void TearDown() override
+        {
+            // What the last processor's end does (no test here makes one): the job that ran the
+            // check goes with its thread, not with the program's statics.
+            olvar::online::shutdownAllJobs();
+            tembra::test::resetProductFolder();
+        }
 
         static void serve (const juce::String& feedText)
         {
