@@ -286,7 +286,22 @@ TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
 
 TEST (ClapGui, RefusedWithoutAnXServer)
 {
-    unsetenv ("DISPLAY");
+    // A display that no X server answers on (without DISPLAY, the framework would try ":0.0",
+    // where one may well listen).
+    std::string unanswered;
+
+    for (int number = 4000; number < 4100 && unanswered.empty(); ++number)
+    {
+        const auto name = ":" + std::to_string (number);
+
+        if (auto* display = XOpenDisplay (name.c_str()))
+            XCloseDisplay (display);
+        else
+            unanswered = name;
+    }
+
+    ASSERT_FALSE (unanswered.empty());
+    setenv ("DISPLAY", unanswered.c_str(), 1);
     Host host;
     auto instance = makeInstance (host);
     ASSERT_NE (nullptr, instance);

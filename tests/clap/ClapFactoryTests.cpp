@@ -85,6 +85,9 @@ namespace
 TEST (ClapEntry, ManyInstancesComeAndGoCleanly)
 {
     module();
+    // A sanitizer's runtime starts a thread of its own with the first thread of the process: one
+    // started and ended here keeps it out of the count.
+    std::thread ([] {}).join();
     const int threadsBefore = threadCount();
     const auto in = testSignal (4 * blockSize, 3);
 
@@ -117,7 +120,7 @@ TEST (ClapEntry, ManyInstancesComeAndGoCleanly)
 
         // With the last instance, JUCE shuts down and every thread the plug-in started stops (a
         // stopped thread may take a moment to leave the process's list on a busy machine).
-        for (int i = 0; i < 200 && threadCount() != threadsBefore; ++i)
+        for (int i = 0; i < 6000 && threadCount() != threadsBefore; ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
         EXPECT_EQ (threadsBefore, threadCount()) << "round " << round;

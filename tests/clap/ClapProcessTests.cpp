@@ -442,7 +442,7 @@ TEST (ClapProcess, AudioThreadNeitherAllocatesNorLocks)
         for (uint32_t k = 0; k < 6; ++k)
             events[block].addValue (k * 80, ids[(block + k) % 6], (double) (block % 3));
 
-    long allocations = -1, locks = -1, heapAllocations = -1, seenElsewhere = -1;
+    long allocations = -1, locks = -1, heapAllocations = -1, seenElsewhere = -1, heapSeenElsewhere = -1;
     std::thread audio ([&]
     {
         host.setAudioThread (std::this_thread::get_id());
@@ -465,13 +465,16 @@ TEST (ClapProcess, AudioThreadNeitherAllocatesNorLocks)
 
         // The counters do see into the module: making a text there allocates.
         const RealtimeWatch check;
+        const HeapWatch heapCheck;
         char text[64];
         instance->extension<clap_plugin_params> (clapExtParams)->value_to_text (instance->plugin(), ids[0], -3.0, text, sizeof (text));
         seenElsewhere = check.allocations();
+        heapSeenElsewhere = heapCheck.allocations();
     });
     audio.join();
 
     ASSERT_GT (seenElsewhere, 0);
+    ASSERT_GT (heapSeenElsewhere, 0);
     EXPECT_EQ (0, allocations);
     EXPECT_EQ (0, heapAllocations);
     EXPECT_EQ (0, locks);

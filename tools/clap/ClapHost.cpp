@@ -337,7 +337,10 @@ namespace tembra::clap_hosting
         {
             auto& src = *static_cast<StreamBytes*> (s->ctx);
             const auto n = std::min<uint64_t> ({ size, src.chunk, src.bytes->size() - src.position });
-            std::memcpy (buffer, src.bytes->data() + src.position, n);
+
+            if (n > 0)   // an empty vector's data() may be null, which memcpy never takes
+                std::memcpy (buffer, src.bytes->data() + src.position, n);
+
             src.position += n;
             return (int64_t) n;
         } };
