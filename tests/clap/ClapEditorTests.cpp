@@ -2,6 +2,7 @@
 // and the gestures of a knob dragged in it by the X server's pointer reported to the host.
 #include "ClapTestSupport.h"
 #include "support/HostedDesktop.h"
+#include "support/WaitLimit.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -50,8 +51,8 @@ namespace
         }
 
         /** Runs the host's main loop (its own X events and the plug-in's callbacks) until the
-            condition holds or five seconds pass. */
-        bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
+            condition holds or the time passes. */
+        bool pumpUntil (const std::function<bool()>& condition, int milliseconds = tembra::test::waitLimitMs)
         {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
 
@@ -246,13 +247,27 @@ TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
     ASSERT_TRUE (params->get_value (p, threshold, &before));
 
     tembra::test::PointerDrag drag (rootX, rootY, (int) std::lround (60 * scale));
-    ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }, 30000));
+    ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }));
     EXPECT_EQ (drag.result(), 0);
-    ASSERT_TRUE (pumpUntil ([&] { return host.flushPending.load(); }, 2000));
-    pumpUntil ([] { return false; }, 300);   // the rest of the gesture
+    ASSERT_TRUE (pumpUntil ([&] { return host.flushPending.load(); }));
 
+    // What the plug-in hands over at each flush, until THRESHOLD A's gesture has ended and none
+    // is open.
     OutputEvents out;
-    params->flush (p, nullptr, out.get());
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        params->flush (p, nullptr, out.get());
+        int open = 0;
+        bool ended = false;
+
+        for (const auto& e : out.events)
+        {
+            open += e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 1 : e.type == CLAP_EVENT_PARAM_GESTURE_END ? -1 : 0;
+            ended = ended || (e.type == CLAP_EVENT_PARAM_GESTURE_END && e.id == threshold);
+        }
+
+        return ended && open == 0;
+    }));
 
     // Stereo link is on by default: THRESHOLD B moves in a gesture of its own alongside.
     ASSERT_GE (out.events.size(), 3u);

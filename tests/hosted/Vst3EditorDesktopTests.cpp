@@ -7,6 +7,7 @@
 // and a click on a factory preset there loads its values into the host.
 #include "HostedPlugin.h"
 #include "support/HostedDesktop.h"
+#include "support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ namespace
         juce::StringArray events;
     };
 
-    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = tembra::test::waitLimitMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -197,7 +198,7 @@ namespace
         void xdotool (const juce::String& arguments)
         {
             tembra::test::Xdotool run (arguments);
-            ASSERT_TRUE (pumpUntil ([&] { return run.finished(); }, 30000)) << arguments;
+            ASSERT_TRUE (pumpUntil ([&] { return run.finished(); })) << arguments;
             EXPECT_EQ (run.result(), 0) << arguments;
         }
 
@@ -207,6 +208,36 @@ namespace
             pumpUntil ([] { return false; }, milliseconds);
         }
 
+        /** True when the X server gives the keyboard to a window inside the host window (the
+            plug-in's editor): what is typed from then on reaches the editor, after everything the
+            server sent it before. */
+        bool keyboardIsInTheEditor() const
+        {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus (display, &focus, &revert);
+            const auto hostWindow = (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+
+            for (Window w = focus; w != None && w != PointerRoot;)
+            {
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned count = 0;
+
+                if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                    return false;
+
+                if (children != nullptr)
+                    XFree (children);
+
+                if (parent == hostWindow)
+                    return true;
+
+                w = parent == root ? None : parent;
+            }
+
+            return false;
+        }
+
         /** Presses at (x, y) of the editor, moves dy pixels up in steps (none: a click) and releases,
             with the X server's pointer; then waits until the host heard p's gesture end. */
         void pointer (juce::AudioProcessorParameter& p, int x, int y, int dy = 0)
@@ -214,9 +245,9 @@ namespace
             const auto at = editor->localPointToGlobal (juce::Point<int> (x, y));
             host.events.clear();
             tembra::test::PointerDrag drag (at.x, at.y, dy);
-            ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }, 30000));
+            ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }));
             EXPECT_EQ (drag.result(), 0);
-            pumpUntil ([&] { return host.events.contains ("end " + juce::String (p.getParameterIndex())); }, 3000);
+            pumpUntil ([&] { return host.events.contains ("end " + juce::String (p.getParameterIndex())); });
         }
 
         /** A short click (as a user's: the editor's keys take a press held over 300 ms for a drag)
@@ -321,13 +352,13 @@ TEST_F (Vst3EditorTyping, ADoubleClickTypingAndReturnSetAKnobAndTheUndoKeysRight
                                                                     40 + juce::roundToInt (87.0 * 960.0 / 1214.0)));
     host.events.clear();
     xdotool (tembra::test::Xdotool::moveTo (knob.x, knob.y) + " sleep 0.2 click --repeat 2 --delay 120 1");
-    settle();
+    ASSERT_TRUE (pumpUntil ([&] { return keyboardIsInTheEditor(); })) << "the editor did not take the keyboard";
     xdotool ("type --delay 80 -- -12");
-    settle (200);
+    settle (200);   // a chance for a change that comes too early to show
     EXPECT_NEAR (threshold.getValue(), 0.5f, 1.0e-4f);   // nothing before Return
 
     xdotool ("key Return");
-    pumpUntil ([&] { return std::abs (threshold.getValue() - 0.45f) < 1.0e-3f; }, 3000);
+    pumpUntil ([&] { return std::abs (threshold.getValue() - 0.45f) < 1.0e-3f; });
     EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f) << host.events.joinIntoString (", ");   // −12 dB
     EXPECT_EQ (threshold.getText (threshold.getValue(), 32).retainCharacters ("0123456789.-"), "-12.0");
 
@@ -341,12 +372,12 @@ TEST_F (Vst3EditorTyping, ADoubleClickTypingAndReturnSetAKnobAndTheUndoKeysRight
     const ScreenArea underTheKey (display, { undoKey.x - 10, undoKey.y + 25, 240, 60 });
     // On a busy machine the window may show it a while after the click: wait for the screen.
     xdotool (tembra::test::Xdotool::moveTo (undoKey.x, undoKey.y) + " sleep 0.2 click 3");
-    EXPECT_TRUE (pumpUntil ([&] { return underTheKey.changedShare() > 0.5; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return underTheKey.changedShare() > 0.5; }));
     EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f);
 
     // Escape closes it again.
     xdotool ("key Escape");
-    EXPECT_TRUE (pumpUntil ([&] { return underTheKey.changedShare() < 0.05; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return underTheKey.changedShare() < 0.05; }));
     EXPECT_NEAR (threshold.getValue(), 0.45f, 1.0e-3f);
 }
 
@@ -366,7 +397,7 @@ TEST_F (Vst3EditorDesktop, APresetClickedInTheBrowserLoadsIntoTheHost)
     // (threshold 0.42, character GLOSS), which a click loads (and the list then closes).
     const auto rowY = [] (int n) { return juce::roundToInt (59.34 + (159.0 + 40.0 * n) * 0.86); };
     click (juce::roundToInt (41.28 + 622.0 * 0.86), rowY (1));
-    pumpUntil ([&] { return host.events.contains ("end " + juce::String (threshold.getParameterIndex())); }, 5000);
+    pumpUntil ([&] { return host.events.contains ("end " + juce::String (threshold.getParameterIndex())); });
 
     EXPECT_NE (threshold.getValue(), thresholdBefore);
     EXPECT_NEAR (threshold.getValue(), 0.42f, 0.001f);

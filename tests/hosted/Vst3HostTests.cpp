@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -17,7 +18,15 @@ namespace
         return plugin;
     }
 
-    void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    /** Runs the message loop until the host has heard of the plug-in's latency (it reports a change
+        from its own message thread, and the host takes it on its own), or a generous time passed. */
+    void waitForLatency (juce::AudioPluginInstance& plugin, int expected)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tembra::test::waitLimitMs;
+
+        while (plugin.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
 
     juce::AudioBuffer<float> testSignal (int channels, int length, double rate)
     {
@@ -115,7 +124,7 @@ TEST (Vst3Host, LatencyPerFactorAndItsChangeDuringPlayback)
         setChoice (*plugin, "Oversampling", factor, 5);
         block.clear();
         processInBlocks (*plugin, block, [] { return 512; });
-        pumpMessages();
+        waitForLatency (*plugin, expected[factor]);
         EXPECT_EQ (plugin->getLatencySamples(), expected[factor]) << factor;
     }
 
@@ -257,7 +266,7 @@ TEST (Vst3Host, HostBypassKeepsTheAudioInTime)
                 plugin->processBlock (view, midi);
 
             if (start == 0)
-                pumpMessages();
+                waitForLatency (*plugin, expectedLatency[factor]);
         }
 
         const int latency = plugin->getLatencySamples();

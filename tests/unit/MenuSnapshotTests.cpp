@@ -64,7 +64,7 @@ TEST (MenuLook, RealMenuLayoutAndSnapshots)
     menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&parent)
                                                   .withTargetScreenArea ({ 20, 20, 1, 1 }));
     juce::Component* window = nullptr;
-    ASSERT_TRUE (tembra::test::pumpUntil ([&] { return (window = findMenuWindow (parent)) != nullptr; }, 5000));
+    ASSERT_TRUE (tembra::test::pumpUntil ([&] { return (window = findMenuWindow (parent)) != nullptr; }));
 
     // Items are 21 high and separators 9, inside a border of 10; headers get the framework's extra half.
     EXPECT_EQ (window->getHeight(), 2 * 10 + 2 * (21 + 10) + 7 * 21 + 2 * 9);
@@ -125,6 +125,6 @@ TEST (MenuLook, RealMenuLayoutAndSnapshots)
     }
 
     juce::PopupMenu::dismissAllActiveMenus();
-    tembra::test::pumpUntil ([&] { return findMenuWindow (parent) == nullptr; }, 5000);
+    tembra::test::pumpUntil ([&] { return findMenuWindow (parent) == nullptr; });
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

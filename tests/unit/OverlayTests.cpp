@@ -351,7 +351,7 @@ TEST (Overlay, ValueEntryClosesWithoutApplying)
     overlay.getValueEditor()->setText ("12", true);
     overlay.getValueEditor()->onFocusLost();
     EXPECT_NE (overlay.getValueEditor(), nullptr);
-    tembra::test::pumpUntil ([&] { return overlay.getValueEditor() == nullptr; }, 2000);
+    tembra::test::pumpUntil ([&] { return overlay.getValueEditor() == nullptr; });
     EXPECT_EQ (overlay.getValueEditor(), nullptr);
 
     EXPECT_EQ (h.get ("makeup_a"), before);

@@ -55,7 +55,7 @@ namespace
                 auto* modal = juce::Component::getCurrentlyModalComponent();
                 found = modal != before ? dynamic_cast<WindowType*> (modal) : nullptr;
                 return found != nullptr;
-            }, 5000);
+            });
             return found;
         }
 
@@ -74,7 +74,7 @@ namespace
             ASSERT_NE (button, nullptr) << text;
             const juce::Component::SafePointer<juce::AlertWindow> safe (&alert);
             button->triggerClick();
-            tembra::test::pumpUntil ([&] { return safe == nullptr; }, 5000);
+            tembra::test::pumpUntil ([&] { return safe == nullptr; });
             pump();
         }
 
@@ -129,7 +129,7 @@ TEST_F (PresetBrowserDesktop, DeleteDialogSaysWhatHappens)
 
     // Escape cancels.
     EXPECT_TRUE (static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    tembra::test::pumpUntil ([] { return modalCount() == 0; }, 5000);
+    tembra::test::pumpUntil ([] { return modalCount() == 0; });
     pump();
     EXPECT_TRUE (host.take().empty());
     EXPECT_EQ (browser->getRows().size(), 7u);
@@ -163,7 +163,7 @@ TEST_F (PresetBrowserDesktop, ReturnAndSpaceInTheDeleteDialogCancel)
         auto* alert = waitForModal<juce::AlertWindow>();
 
         if (alert != nullptr)
-            tembra::test::pumpUntil ([&] { return alert->isParentOf (juce::Component::getCurrentlyFocusedComponent()); }, 5000);
+            tembra::test::pumpUntil ([&] { return alert->isParentOf (juce::Component::getCurrentlyFocusedComponent()); });
 
         return alert;
     };
@@ -182,7 +182,7 @@ TEST_F (PresetBrowserDesktop, ReturnAndSpaceInTheDeleteDialogCancel)
         EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), buttonOf (*alert, "Cancel"));
 
         press (*alert, key);
-        tembra::test::pumpUntil ([] { return modalCount() == 0; }, 5000);
+        tembra::test::pumpUntil ([] { return modalCount() == 0; });
         EXPECT_EQ (modalCount(), 0) << key;
         EXPECT_TRUE (host.take().empty()) << key;
         EXPECT_EQ (browser->getRows().size(), 7u) << key;
@@ -194,7 +194,7 @@ TEST_F (PresetBrowserDesktop, ReturnAndSpaceInTheDeleteDialogCancel)
     press (*alert, juce::KeyPress::tabKey);
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), buttonOf (*alert, "Delete"));
     press (*alert, juce::KeyPress::returnKey);
-    tembra::test::pumpUntil ([] { return modalCount() == 0; }, 5000);
+    tembra::test::pumpUntil ([] { return modalCount() == 0; });
     EXPECT_EQ (host.take(), Log { "remove U:Mine" });
 }
 
@@ -242,7 +242,7 @@ TEST_F (PresetBrowserDesktop, RenameStoresTheTrimmedName)
     ASSERT_NE (alert, nullptr);
     alert->getTextEditor ("name")->setText ("Taken");
     EXPECT_TRUE (static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    tembra::test::pumpUntil ([] { return modalCount() == 0; }, 5000);
+    tembra::test::pumpUntil ([] { return modalCount() == 0; });
     pump();
     EXPECT_EQ (host.take(), Log { "rename U:Mine Two -> Taken" });
     EXPECT_EQ (browser->getSelectedKey(), "U:Mine Two");
@@ -270,7 +270,7 @@ TEST_F (PresetBrowserDesktop, RightClickSelectsAndOpensTheRowMenu)
 
     // Choosing nothing leaves the row selected.
     juce::PopupMenu::dismissAllActiveMenus();
-    tembra::test::pumpUntil ([] { return modalCount() == 0; }, 5000);
+    tembra::test::pumpUntil ([] { return modalCount() == 0; });
     pump();
     EXPECT_EQ (browser->getSelectedKey(), "F:Punch");
     EXPECT_TRUE (host.take().empty());
@@ -314,7 +314,7 @@ TEST_F (PresetBrowserDesktop, DeletingTheBrowserClosesItsWindowsWithoutActing)
 
     browser.reset();
     EXPECT_FALSE (menu != nullptr && menu->isVisible()); // off the screen at once
-    tembra::test::pumpUntil ([&] { return menu == nullptr; }, 5000);
+    tembra::test::pumpUntil ([&] { return menu == nullptr; });
     EXPECT_EQ (menu, nullptr);
     EXPECT_EQ (modalCount(), 0);
     EXPECT_TRUE (host.take().empty());

@@ -53,7 +53,7 @@ TEST (PresetBrowserDialogsDesktop, RenameAndDeleteUseTheProductTypefaces)
         runMenuItem (browser->rowMenu (mine), command);
 
         juce::AlertWindow* dialog = nullptr;
-        tembra::test::pumpUntil ([&] { return (dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }, 5000);
+        tembra::test::pumpUntil ([&] { return (dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent())) != nullptr; });
         ASSERT_NE (dialog, nullptr) << command;
         EXPECT_EQ (&dialog->getLookAndFeel(), &look) << command;
 
@@ -72,7 +72,7 @@ TEST (PresetBrowserDialogsDesktop, RenameAndDeleteUseTheProductTypefaces)
 
         const juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
         dialog->exitModalState (0);
-        tembra::test::pumpUntil ([&] { return safe == nullptr; }, 5000);
+        tembra::test::pumpUntil ([&] { return safe == nullptr; });
     }
 
     browser.reset();

@@ -368,7 +368,7 @@ TEST (PresetBrowserView, KeyboardAndMouseSession)
         b.mouseWheelMove (tembra::test::mouseEventAt (b, at (0), {}), { 0.0f, -1.0f, false, false, false });
     ASSERT_EQ (b.getScrollRow(), 3);
     b.getSearchBox().insertTextAtCaret ("bus");
-    EXPECT_TRUE (tembra::test::pumpUntil ([&] { return b.getScrollRow() == 0; }, 5000));
+    EXPECT_TRUE (tembra::test::pumpUntil ([&] { return b.getScrollRow() == 0; }));
     EXPECT_EQ (b.visibleItems().size(), 9u);
 
     // A search that leaves nothing: keys other than Escape are not used, clicks find no row.

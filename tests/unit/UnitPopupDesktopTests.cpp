@@ -29,7 +29,7 @@ TEST (UnitPopupDesktop, HoverFollowsThePointer)
         tembra::test::pumpUntil ([&]
         {
             return popup.isMouseOver (true) && popup.getMouseXYRelative().toFloat().getDistanceFrom (inPopup) < 1.5f;
-        }, 2000);
+        });
     };
 
     const auto pixel = [&] (juce::Point<float> inPopup)
