@@ -1,11 +1,36 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Tembra with its tests and runs them all.
+#
+#   tools/test.sh                       Release, in build/tests (what CI runs)
+#   tools/test.sh --debug               Debug (the framework's assertions on), in build/debug
+#   tools/test.sh --sanitize address    Debug with AddressSanitizer and UndefinedBehaviorSanitizer, in build/asan
+#   tools/test.sh --sanitize thread     RelWithDebInfo with ThreadSanitizer, in build/tsan
+#
+# Any further arguments go to ctest (for instance -R ClapProcess to run some tests only).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-tembra_setup
 
 build="$TEMBRA_ROOT/build/tests"
-tembra_configure "$build" Release -DTEMBRA_BUILD_TESTS=ON
+type=Release
+options=()
+
+case "${1:-}" in
+    --debug)
+        build="$TEMBRA_ROOT/build/debug"
+        type=Debug
+        shift ;;
+    --sanitize)
+        case "${2:-}" in
+            address) build="$TEMBRA_ROOT/build/asan"; type=Debug ;;
+            thread)  build="$TEMBRA_ROOT/build/tsan"; type=RelWithDebInfo ;;
+            *) echo "usage: tools/test.sh [--debug | --sanitize address|thread] [ctest arguments]"; exit 2 ;;
+        esac
+        options=(-DTEMBRA_SANITIZE="$2")
+        shift 2 ;;
+esac
+
+tembra_setup
+tembra_configure "$build" "$type" -DTEMBRA_BUILD_TESTS=ON "${options[@]}"
 # The framework's warnings are silenced and ours are mended: a build that prints one fails.
 cmake --build "$build" 2>&1 | tee "$build/build.log"
 
@@ -14,6 +39,16 @@ if grep -q 'warning:' "$build/build.log"; then
     exit 1
 fi
 
+if ((${#options[@]})); then
+    # What a sanitizer reports ends the test that caused it. The suppressions (each with its reason)
+    # name only what lies wholly outside our code.
+    sanitize="$TEMBRA_ROOT/tools/sanitize"
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    export LSAN_OPTIONS="suppressions=$sanitize/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$sanitize/ubsan.supp"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitize/tsan.supp:print_suppressions=0"
+fi
+
 cd "$build"
 # Desktop windows need an X server with a window manager; everything else runs headless.
-xvfb-run -a sh -c 'openbox >/dev/null 2>&1 & sleep 1; ctest --output-on-failure --timeout 1200'
+xvfb-run -a sh -c 'openbox >/dev/null 2>&1 & sleep 1; ctest --output-on-failure --timeout 1200 "$@"' ctest "$@"

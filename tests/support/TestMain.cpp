@@ -7,8 +7,26 @@
 #include <cstdlib>
 #include <string>
 
+#if defined (__SANITIZE_ADDRESS__)
+ #include <dlfcn.h>
+
+// The framework loads the X libraries with dlopen and unloads them when it shuts down. What they
+// keep for the life of the process (per display, per locale) is then referenced only from memory
+// that is no longer mapped, which the leak check at exit takes for leaks it cannot even name.
+// Kept loaded, those references stay in sight.
+static void keepXLibrariesLoaded()
+{
+    for (const auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
+        dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+}
+#endif
+
 int main (int argc, char** argv)
 {
+   #if defined (__SANITIZE_ADDRESS__)
+    keepXLibrariesLoaded();
+   #endif
+
     char home[] = "/tmp/tembra-test-home-XXXXXX";
 
     if (mkdtemp (home) == nullptr)
