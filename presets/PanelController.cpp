@@ -347,8 +347,8 @@ namespace tembra
 
         const float normalised = normalisedForPlain (*p, (float) plainValue);
 
-        // Inside a gesture already open on the parameter (a wheel step on a strip dial while it is
-        // dragged), the write joins it: the host never sees a gesture begun twice.
+        // Inside a gesture already open on the parameter (a double-click on a strip dial while it
+        // is dragged), the write joins it: the host never sees a gesture begun twice.
         if (withGesture && ! gestureParams.contains (p))
             applyIfDifferent (p, normalised);
         else if (std::abs (p->getValue() - normalised) >= 1.0e-6f)
