@@ -26,6 +26,11 @@ namespace tembra::ui
 
         glass = std::make_unique<olvar::GlassOverlay> (content, std::move (panelToHost), size, [this]
         {
+            // The second press of a double-click whose first opened the panel (on the preset name)
+            // does not close it again.
+            if (overlay.isLeftOverPress())
+                return;
+
             // The layer's own close key, a click beside the panel or Escape: the layer is running
             // this, so it goes later.
             closeLater ([] (Editor& editor)
@@ -38,6 +43,7 @@ namespace tembra::ui
         });
 
         content.addAndMakeVisible (*glass);
+        overlay.noteTopLayerChanged();
 
         const float s = std::min ({ (designWidth - margin) / (float) size.x, (designHeight - margin) / (float) size.y,
                                     largestGlassScale });

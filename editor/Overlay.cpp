@@ -19,6 +19,18 @@ namespace tembra::ui
     {
         constexpr int hoverPollMs = 50;
         constexpr juce::uint32 hoverRestMs = 520;
+        constexpr float multiClickTolerance = 8.0f;   ///< the framework's distance for a further click of a multi-click
+
+        /** Whether a press that the framework counts as click number clicks of a multi-click reaches
+            back before the top layer changed, at the desktop's press count changeClicks (-1: it never
+            changed). The press count has moved on by one for each press since the change. */
+        bool continuesCutMultiClick (int clicks, int changeClicks)
+        {
+            if (changeClicks < 0 || clicks < 2)
+                return false;
+
+            return clicks > juce::Desktop::getInstance().getMouseButtonClickCounter() - changeClicks;
+        }
 
         bool plainKey (const juce::KeyPress& key, int code)
         {
@@ -40,18 +52,87 @@ namespace tembra::ui
     }
 
     //==============================================================================
-    bool Overlay::hitTest (int, int)
+    bool Overlay::hitTest (int x, int y)
     {
-        return isSomethingOpen();
+        return isSomethingOpen() || catchesLeftOverPress ({ x, y });
     }
 
-    void Overlay::mouseDown (const juce::MouseEvent&)
+    void Overlay::mouseDown (const juce::MouseEvent& e)
     {
+        // The rest of a multi-click begun on what lay here before reaches nothing: it neither
+        // closes what just opened nor reaches the view that a closing laid bare.
+        if (isLeftOverClick (e))
+        {
+            caughtClicks = juce::Desktop::getInstance().getMouseButtonClickCounter();
+            return;
+        }
+
         closeAll();
     }
 
+    //==============================================================================
+    void Overlay::noteTopLayerChanged()
+    {
+        layerChangeClicks = juce::Desktop::getInstance().getMouseButtonClickCounter();
+    }
+
+    bool Overlay::isLeftOverClick (const juce::MouseEvent& e)
+    {
+        return continuesCutMultiClick (e.getNumberOfClicks(), layerChangeClicks);
+    }
+
+    bool Overlay::isLeftOverPress() const
+    {
+        const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+        return source.isDragging() && continuesCutMultiClick (source.getNumberOfMultipleClicks(), layerChangeClicks);
+    }
+
+    bool Overlay::catchesLeftOverPress (juce::Point<int> point) const
+    {
+        if (layerChangeClicks < 0)
+            return false;
+
+        // Only while the last press is the one the change cut off, or one caught here since: a
+        // press that reached anything else began a multi-click of its own.
+        auto& desktop = juce::Desktop::getInstance();
+        const int presses = desktop.getMouseButtonClickCounter();
+
+        if (presses != layerChangeClicks && presses != caughtClicks)
+            return false;
+
+        // The framework's own test for a further click of a multi-click: soon enough after the last
+        // press and within a few pixels of it. The time of the event at hand is not to be had here:
+        // the source tells whether it came more than 300 ms after that press, and the clock covers
+        // the rest of the interval for a message loop that keeps up.
+        const auto& source = desktop.getMainMouseSource();
+        const auto lastPress = source.getLastMouseDownTime();
+        const auto elapsed = (juce::Time::getCurrentTime() - lastPress).inMilliseconds();
+
+        if (lastPress == juce::Time())
+            return false;
+
+        if (source.isLongPressOrDrag() && (elapsed < 0 || elapsed >= juce::MouseEvent::getDoubleClickTimeout()))
+            return false;
+
+        const auto here = localPointToGlobal (point).toFloat();
+        const auto pressed = source.getLastMouseDownPosition();
+        return std::abs (here.x - pressed.x) < multiClickTolerance && std::abs (here.y - pressed.y) < multiClickTolerance;
+    }
+
+    //==============================================================================
     bool Overlay::keyPressed (const juce::KeyPress& key)
     {
+        const auto mods = key.getModifiers();
+
+        if (key.getKeyCode() == juce::KeyPress::tabKey && ! mods.isCtrlDown() && ! mods.isAltDown())
+        {
+            if (! isSomethingOpen())
+                return false;
+
+            moveFocusInside (! mods.isShiftDown());
+            return true;
+        }
+
         if (plainKey (key, juce::KeyPress::escapeKey))
         {
             if (! isSomethingOpen())
@@ -70,6 +151,29 @@ namespace tembra::ui
         return false;
     }
 
+    void Overlay::moveFocusInside (bool forwards)
+    {
+        if (popup == nullptr)
+            return;
+
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        // The popup is a focus container: its cycle wraps around inside it.
+        if (focused != nullptr && popup->isParentOf (focused))
+        {
+            focused->moveKeyboardFocusToSibling (forwards);
+            return;
+        }
+
+        if (auto traverser = popup->createKeyboardFocusTraverser())
+        {
+            const auto inside = traverser->getAllComponents (popup.get());
+
+            if (! inside.empty())
+                (forwards ? inside.front() : inside.back())->grabKeyboardFocus();
+        }
+    }
+
     void Overlay::openPopup (std::unique_ptr<juce::Component> newPopup)
     {
         closeAll();
@@ -85,12 +189,18 @@ namespace tembra::ui
         if (popup != nullptr)
             addAndMakeVisible (*popup);
 
+        noteTopLayerChanged();
         repaint();
         grabKeyboardFocus();
     }
 
     void Overlay::closeAll()
     {
+        if (isSomethingOpen())
+            noteTopLayerChanged();
+
+        undoHistoryShown = false;
+
         if (popup != nullptr)
         {
             removeChildComponent (popup.get());
@@ -112,6 +222,7 @@ namespace tembra::ui
         const bool wasOn = descriptionsOn;
         closeAll();
         descriptionsOn = ! wasOn;
+        noteTopLayerChanged();
 
         hoverPending.clear();
         hoverShown.clear();
@@ -229,6 +340,7 @@ namespace tembra::ui
         field.setBounds (cx - 55, cy - 13, 110, 26);
 
         addAndMakeVisible (field);
+        noteTopLayerChanged();
         field.selectAll();
         field.grabKeyboardFocus();
 
