@@ -153,6 +153,11 @@ namespace tembra::ui
             then: for callbacks that close the component that runs them. */
         void closeLater (std::function<void (Editor&)> action);
 
+        /** Hides the glass panel at once, for a close that closeLater runs: the pointer's events
+            can come first, and a press that does (the second of a double-click on a preset row)
+            then finds what lies below the panel instead of the closing panel. */
+        void hideGlass();
+
         /** The about card's waiting receiver, taken out (empty when none waits). */
         std::function<void (const juce::String&)> takeAboutCheckResult();
         bool canUndo() const;

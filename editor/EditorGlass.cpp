@@ -33,6 +33,7 @@ namespace tembra::ui
 
             // The layer's own close key, a click beside the panel or Escape: the layer is running
             // this, so it goes later.
+            hideGlass();
             closeLater ([] (Editor& editor)
             {
                 editor.closePopups();
@@ -60,6 +61,15 @@ namespace tembra::ui
 
         if (glass->isShowing())
             glass->grabKeyboardFocus();
+    }
+
+    void Editor::hideGlass()
+    {
+        if (glass == nullptr || ! glass->isVisible())
+            return;
+
+        glass->setVisible (false);
+        overlay.noteTopLayerChanged();
     }
 
     void Editor::closeLater (std::function<void (Editor&)> action)
@@ -106,6 +116,7 @@ namespace tembra::ui
         };
         actions.close = [this]
         {
+            hideGlass();
             closeLater ([] (Editor& editor)
             {
                 if (editor.presetBrowser != nullptr)

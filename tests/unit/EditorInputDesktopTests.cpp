@@ -32,10 +32,10 @@ namespace
 
     constexpr int scAToggle = 2;   // SC HPF A in the toggle index table
 
-    bool isToggleOrCharacter (const juce::String& key)
+    /** A control that any click changes: a switch other than power, or the character knob. */
+    bool clickChanges (const juce::String& key)
     {
-        return key == "sys_a" || key == "sys_b" || key == "sc_a" || key == "sc_b" || key == "stereo"
-            || key == "character" || key.startsWith ("chr_");
+        return key == "sys_a" || key == "sys_b" || key == "sc_a" || key == "sc_b" || key == "stereo" || key == "character";
     }
 
     class EditorInputDesktop : public ::testing::Test
@@ -148,7 +148,7 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAGlassPanelActOnlyWhereTheyBegan)
     auto* browser = editor().getPresetBrowser();
     ASSERT_NE (browser, nullptr) << "the second press closed the list";
 
-    // A row of the list that lies over a switch of the panel behind it.
+    // A row of the list that lies over a control of the panel that a click would change.
     auto& panel = h->panel();
     juce::Point<float> onRow;
     juce::String behind;
@@ -162,7 +162,7 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAGlassPanelActOnlyWhereTheyBegan)
             const juce::Point<float> p (x, row.getCentreY());
             const auto key = panel.controlAt (panel.getLocalPoint (browser, p));
 
-            if (browser->rowAt (p) >= 0 && ! browser->isOnStar (p) && isToggleOrCharacter (key))
+            if (browser->rowAt (p) >= 0 && ! browser->isOnStar (p) && clickChanges (key))
             {
                 onRow = p;
                 behind = key;
@@ -170,7 +170,7 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAGlassPanelActOnlyWhereTheyBegan)
         }
     }
 
-    ASSERT_TRUE (behind.isNotEmpty()) << "no row lies over a switch";
+    ASSERT_TRUE (behind.isNotEmpty()) << "no row lies over a switch or the character knob";
 
     // The first press loads the row's preset and closes the list; the second press reaches nothing.
     const int stepsBefore = h->undoSteps();
