@@ -1,8 +1,8 @@
 // The overlay's menus inside the editor: the main menu's rows, details and choices at defaults and
 // as the state changes, every command (choices writing parameters and settings, folders and pages
 // through the launcher), the control menus, the undo history read from the processor (and read
-// again when the undo keys act while it is open), where menus
-// are placed, and snapshots of them at 100 and 200 %.
+// again when the undo keys act while it is open), where menus are placed, and snapshots of them at
+// 100 and 200 %.
 #include "editor/MenuCommands.h"
 #include "editor/popups/MenuLayout.h"
 #include "editor/popups/MenuPopup.h"
