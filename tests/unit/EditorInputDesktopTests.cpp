@@ -126,6 +126,7 @@ TEST_F (EditorInputDesktop, ReturnAfterAClickReachesNoKey)
     const auto empty = h->atDesign (700.0f, 320.0f);
     ASSERT_TRUE (h->panel().controlAt (empty).isEmpty());
     click (onScreen (h->panel(), empty));
+    EXPECT_TRUE (editor().hasKeyboardFocus (true));   // the editor's own keys (Ctrl+Z, F1) still reach it
     key ("Return");
     EXPECT_EQ (overlay().getPopup(), nullptr);
 
@@ -270,6 +271,20 @@ TEST_F (EditorInputDesktop, TabKeepsToTheOpenPopupAndReturnPressesItsKeys)
 
     key ("shift+Tab");
     EXPECT_TRUE (cycle[5]->hasKeyboardFocus (false));
+
+    // The key with the focus shows an amber ring just outside its button; the others none.
+    const auto ringPixel = [form] (juce::Rectangle<float> button)
+    {
+        const auto image = form->createComponentSnapshot (form->getLocalBounds(), true, 1.0f);
+        return image.getPixelAt ((int) (button.getX() - 2.5f), (int) button.getCentreY());
+    };
+    const auto onSave = ringPixel (ui::SaveAsPopup::saveBounds()), onCancel = ringPixel (ui::SaveAsPopup::cancelBounds());
+    EXPECT_GT (onSave.getRed(), onSave.getBlue() + 60) << onSave.toDisplayString (true);
+    EXPECT_LT (onCancel.getRed(), onCancel.getBlue() + 30) << onCancel.toDisplayString (true);
+
+    for (const float scale : { 1.0f, 2.0f })
+        tembra::test::writeSnapshot (editor().createComponentSnapshot (editor().getLocalBounds(), true, scale),
+                                     "form-save-key-focused-" + juce::String (juce::roundToInt (scale * 100)));
 
     // Return on Save stores the form as typed.
     key ("Return");
