@@ -256,6 +256,28 @@ TEST_F (PanelControllerTest, TypedTextsPerControl)
     }
 }
 
+// Pasted text: control characters and a lone surrogate around the number, a huge number, an
+// exponent too long to count. Each is read to one value or refused, never to a wrapped number.
+TEST_F (PanelControllerTest, HostileTypedText)
+{
+    const auto lone = juce::String::charToString ((juce::juce_wchar) 0xd800);
+    const struct { juce::String text; bool accepted; const char* shown; } cases[] = {
+        { "\x01\x1b" + lone + "-6\t", true, u8"\u22126.0 dB" },
+        { juce::String::repeatedString ("9", 1000000), true, "10.0 dB" },
+        { "-" + juce::String::repeatedString ("9", 1000000), true, u8"\u221238.0 dB" },
+        { "1e" + juce::String::repeatedString ("9", 100000), false, "" },
+        { "3e-" + juce::String::repeatedString ("9", 100000), true, "0.0 dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substring (0, 12));
+        setPlain (processor, "threshold_a", -10.0f);
+        EXPECT_EQ (controller.enterValueText (0, c.text), c.accepted);
+        EXPECT_EQ (controller.getKnobText (0), c.accepted ? utf8 (c.shown) : utf8 (u8"\u221210.0 dB"));
+    }
+}
+
 // Return on the text the value editor showed keeps the value, also where the text rounds it, and
 // records nothing; with stereo link the other row stays too.
 TEST_F (PanelControllerTest, ReturnOnTheShownTextChangesNothing)
