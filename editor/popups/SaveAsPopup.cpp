@@ -30,6 +30,20 @@ namespace tembra::ui
             return &library.presets.getReference (index);
         }
 
+        /** The name offered for a new preset: "User " and the number of user presets plus one, or
+            the next number up that no preset has yet, so that Save never replaces a preset
+            unasked. */
+        juce::String suggestedName (const PresetLibrary& library)
+        {
+            for (int n = library.presets.size() - library.factoryCount + 1;; ++n)
+            {
+                const auto name = "User " + juce::String (n);
+
+                if (library.indexOf (name, true) < 0 && library.indexOf (name, false) < 0)
+                    return name;
+            }
+        }
+
         void styleField (juce::TextEditor& field, int maxLength, const juce::String& placeholder)
         {
             styleGlassTextEditor (field, 14.0f);
@@ -90,7 +104,7 @@ namespace tembra::ui
         }
         else
         {
-            nameField.setText ("User " + juce::String (library.presets.size() - library.factoryCount + 1), false);
+            nameField.setText (suggestedName (library), false);
             category = current != nullptr && categories.contains (current->category) ? current->category : juce::String ("User");
             authorField.setText (olvar::settings::author(), false);
             tagsField.setText (current != nullptr ? current->tags.joinIntoString (", ") : juce::String(), false);

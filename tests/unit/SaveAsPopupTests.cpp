@@ -103,6 +103,44 @@ TEST_F (SaveAsForm, SuggestionsForANewPreset)
     EXPECT_EQ (popup().getPresetIndex(), -1);
 }
 
+// The suggestion is never a name in use, so Save right away adds a preset and replaces none:
+// "User " and the count plus one while that is free, else the next free number.
+TEST_F (SaveAsForm, TheSuggestedNameIsNeverInUse)
+{
+    const struct { std::vector<const char*> saved, deleted; const char* suggested; } cases[] = {
+        { { "User 1", "User 2" }, { "User 1" }, "User 3" },
+        { { "User 2" }, {}, "User 3" },
+        { { "User 1", "User 2", "User 3", "User 4" }, { "User 1", "User 2" }, "User 5" },
+        { { "A", "User 2" }, { "A" }, "User 3" },
+        { { "user 2" }, {}, "User 2" },   // names are told apart by case, as the library does
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.suggested);
+        tembra::test::resetProductFolder();
+        library().loadUserPresets();
+
+        for (auto* name : c.saved)
+            addUser (name);
+
+        for (auto* name : c.deleted)
+            ASSERT_TRUE (library().deleteUserPreset (library().indexOf (name, true)));
+
+        const auto before = library().presets;
+        auto& form = open (-1);
+        EXPECT_EQ (form.getNameField().getText(), c.suggested);
+
+        form.save();
+        ASSERT_EQ (library().presets.size(), before.size() + 1);
+
+        for (int i = 0; i < before.size(); ++i)
+            EXPECT_EQ (library().presets[i].description, before[i].description) << before[i].name;
+
+        EXPECT_EQ (library().presets.getLast().name, c.suggested);
+    }
+}
+
 TEST_F (SaveAsForm, AnEditShowsThePresetAndItsCategoryOrUser)
 {
     const int mixed = addUser ("Mixed", "Mix Bus", { "glue", "bus" });
