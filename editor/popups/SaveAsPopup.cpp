@@ -44,10 +44,32 @@ namespace tembra::ui
             }
         }
 
+        /** Keeps typed and pasted text as the library will store it: line breaks become blanks
+            (as a one-line field shows them), other control characters go; then at most maxLength
+            characters in the field (no limit when 0). */
+        class TypedTextFilter : public juce::TextEditor::InputFilter
+        {
+        public:
+            explicit TypedTextFilter (int maxLengthToAllow) : maxLength (maxLengthToAllow) {}
+
+            juce::String filterNewText (juce::TextEditor& field, const juce::String& newInput) override
+            {
+                const auto text = withoutControlCharacters (newInput.replaceCharacters ("\r\n", "  "));
+
+                if (maxLength <= 0)
+                    return text;
+
+                return text.substring (0, maxLength - (field.getTotalNumChars() - field.getHighlightedRegion().getLength()));
+            }
+
+        private:
+            const int maxLength;
+        };
+
         void styleField (juce::TextEditor& field, int maxLength, const juce::String& placeholder)
         {
             styleGlassTextEditor (field, 14.0f);
-            field.setInputRestrictions (maxLength);
+            field.setInputFilter (new TypedTextFilter (maxLength), true);
 
             if (placeholder.isNotEmpty())
                 field.setTextToShowWhenEmpty (placeholder, olvar::tintedTextFaint);
@@ -106,7 +128,7 @@ namespace tembra::ui
         {
             nameField.setText (suggestedName (library), false);
             category = current != nullptr && categories.contains (current->category) ? current->category : juce::String ("User");
-            authorField.setText (olvar::settings::author(), false);
+            authorField.setText (cleanUserName (olvar::settings::author()), false);
             tagsField.setText (current != nullptr ? current->tags.joinIntoString (", ") : juce::String(), false);
         }
 
@@ -271,7 +293,7 @@ namespace tembra::ui
         Preset preset;
         preset.name = nameField.getText().trim();
         preset.category = presetCategoryNames()[categoryIndex];
-        preset.author = authorField.getText().trim();
+        preset.author = cleanUserName (authorField.getText());
         preset.description = descriptionField.getText().trim();
         preset.tags = tagsFromText (tagsField.getText());
 

@@ -141,6 +141,41 @@ TEST_F (SaveAsForm, TheSuggestedNameIsNeverInUse)
     }
 }
 
+// Pasted control characters reach neither the fields nor the library: line breaks become blanks as
+// the one-line fields show them, the rest go; a text that got past the fields is cleaned on save.
+TEST_F (SaveAsForm, PastedControlCharactersAreCleaned)
+{
+    olvar::settings::getSettings().setValue (olvar::settings::keys::author, juce::String ("An\x07" "a\t"));
+    auto& form = open (-1);
+    EXPECT_EQ (form.getAuthorField().getText(), "Ana");
+
+    const auto lone = juce::String::charToString ((juce::juce_wchar) 0xdc00);
+    const auto c1 = juce::String::charToString ((juce::juce_wchar) 0x85);
+    const struct { juce::TextEditor& field; juce::String pasted, shown; } pastes[] = {
+        { form.getNameField(), "Drum\x1b\tBus" + lone, "DrumBus" },
+        { form.getAuthorField(), "A\x1b[1mna", "A[1mna" },
+        { form.getTagsField(), "glue,\x01,dr" + c1 + "ums", "glue,,drums" },
+        { form.getDescriptionField(), "two\r\nlines\x07", "two  lines" },
+    };
+
+    for (const auto& p : pastes)
+    {
+        p.field.setText ({}, false);
+        p.field.insertTextAtCaret (p.pasted);
+        EXPECT_EQ (p.field.getText(), p.shown) << p.shown;
+    }
+
+    form.getDescriptionField().setText ("set\tby program\x1b", false);
+    form.save();
+
+    const auto& saved = library().presets.getLast();
+    EXPECT_EQ (saved.name, "DrumBus");
+    EXPECT_EQ (saved.author, "A[1mna");
+    EXPECT_EQ (saved.tags, (juce::StringArray { "glue", "drums" }));
+    EXPECT_EQ (saved.description, "setby program");
+    EXPECT_EQ (olvar::settings::author(), "A[1mna");
+}
+
 TEST_F (SaveAsForm, AnEditShowsThePresetAndItsCategoryOrUser)
 {
     const int mixed = addUser ("Mixed", "Mix Bus", { "glue", "bus" });
