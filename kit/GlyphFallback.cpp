@@ -18,7 +18,12 @@ namespace olvar
         // renderer keeps in its cache always means the same glyph.
         constexpr int slotShift = 22;
         constexpr int ownGlyphMask = (1 << slotShift) - 1;
-        constexpr int primarySlot = 0, embeddedSlot = 1, invisibleSlot = 2, firstSystemSlot = 3, numSlots = 256;
+        constexpr int primarySlot = 0, embeddedSlot = 1, invisibleSlot = 2, missingSlot = 3, firstSystemSlot = 4, numSlots = 256;
+
+        // What the primary face is asked to draw for a character that no face has: a code point it
+        // has no glyph for either, so it draws its missing-glyph box. One stand-in for every such
+        // character keeps the face from storing a box per character of a hostile text.
+        constexpr juce::juce_wchar missingStandIn = 0xffff;
 
         constexpr int blockShift = 7;         // character blocks of 128 code points
         constexpr int lookupsPerBlock = 4;    // characters of one block the system is asked about, at most
@@ -255,13 +260,15 @@ namespace olvar
                     return invisibleSlot;
 
                 const int slot = InstalledFaces::instance().slotFor (c);
-                return slot >= 0 ? slot : primarySlot;
+                return slot >= 0 ? slot : missingSlot;
             }
 
             // The typeface of a slot; null for the invisible characters.
             juce::Typeface* typefaceIn (int slot) const
             {
-                if (slot == primarySlot)   return primary.get();
+                if (slot == primarySlot || slot == missingSlot)
+                    return primary.get();
+
                 if (slot == embeddedSlot)  return embeddedFace().typeface.get();
                 if (slot == invisibleSlot) return nullptr;
 
@@ -270,7 +277,7 @@ namespace olvar
 
             float scaleOf (int slot) const
             {
-                if (slot == primarySlot || slot == invisibleSlot)
+                if (slot == primarySlot || slot == invisibleSlot || slot == missingSlot)
                     return 1.0f;
 
                 if (slot == embeddedSlot)
@@ -289,16 +296,21 @@ namespace olvar
                 while (! p.isEmpty())
                 {
                     const auto start = p;
-                    int next = -1;
+                    int next = -1, length = 0;
 
                     do
                     {
                         ++p;
+                        ++length;
                         next = p.isEmpty() ? -1 : slotFor (*p);
                     }
                     while (next == slot);
 
-                    visit (slot, juce::String (start, p));
+                    if (slot == missingSlot)
+                        visit (slot, juce::String::repeatedString (juce::String::charToString (missingStandIn), length));
+                    else
+                        visit (slot, juce::String (start, p));
+
                     slot = next;
                 }
             }
