@@ -53,7 +53,7 @@ namespace
     }
 }
 
-TEST (EditorGlass, PanelsAreShownAt086BelowTheTopBar)
+TEST (EditorGlass, PanelsAreShownAt086InTheMiddleOfTheWindow)
 {
     EditorHarness h;
     auto& editor = *h.editor;
@@ -66,13 +66,14 @@ TEST (EditorGlass, PanelsAreShownAt086BelowTheTopBar)
     EXPECT_FLOAT_EQ (glass->getTransform().mat00, 0.86f);
     EXPECT_EQ (h.editor->getContent().getIndexOfChildComponent (glass), h.editor->getContent().getNumChildComponents() - 1);
 
-    // 1020 x 560 drawn 877.2 x 481.6, centred across and in the space below the top bar.
+    // 1020 x 560 drawn 877.2 x 481.6, centred in the whole 960 x 560 layer: its top edge lies
+    // within the top bar's 40 pixels, which show through the layer above and behind it.
     const auto browser = shownArea (h, *editor.getPresetBrowser());
     EXPECT_NEAR (browser.getWidth(), 877.2f, 0.01f);
     EXPECT_NEAR (browser.getHeight(), 481.6f, 0.01f);
     EXPECT_NEAR (browser.getCentreX(), 480.0f, 0.5f);
-    EXPECT_NEAR (browser.getCentreY(), 300.0f, 0.5f);
-    EXPECT_GE (browser.getY(), 40.0f);
+    EXPECT_NEAR (browser.getCentreY(), 280.0f, 0.5f);
+    EXPECT_NEAR (browser.getY(), 38.7f, 0.01f);
 
     // The layer covers the whole window, the top bar included.
     EXPECT_EQ (shownArea (h, *glass).toNearestInt(), juce::Rectangle<int> (0, 0, 960, 560));
@@ -87,7 +88,8 @@ TEST (EditorGlass, PanelsAreShownAt086BelowTheTopBar)
     const auto card = shownArea (h, *editor.getAboutCard());
     EXPECT_NEAR (card.getWidth(), 825.6f, 0.01f);
     EXPECT_NEAR (card.getHeight(), 361.2f, 0.01f);
-    EXPECT_GE (card.getY(), 40.0f);
+    EXPECT_NEAR (card.getCentreX(), 480.0f, 0.5f);
+    EXPECT_NEAR (card.getCentreY(), 280.0f, 0.5f);
 
     editor.showPresetBrowser (false);   // no browser open: the card stays
     EXPECT_NE (editor.getAboutCard(), nullptr);
