@@ -1,7 +1,7 @@
 // Prints how long the preset browser takes with a big user library: a paint of the browser at the
 // editor's size (the sidebar, the rows in view and the footer) at 100 and 200 %, a mouse move over
 // the rows, and the changes that alter the list (a search keystroke, a sidebar filter, a favourite
-// star) each followed by the paint that shows them. The browser gets the product's 43 factory rows
+// star, a refresh) each followed by the paint that shows them. The browser gets the product's 43 factory rows
 // and 2,000 or 20,000 user rows, through callbacks shaped like the editor's (the recent list is a
 // text split into lines on every call, as the settings hand it out). Figures are medians in
 // milliseconds: the machine may be busy with other work.
@@ -85,7 +85,7 @@ namespace
         return spent[spent.size() / 2];
     }
 
-    struct Figures { double paint100, paint200, move, search, filter, favourite; };
+    struct Figures { double paint100, paint200, move, search, filter, favourite, refresh; };
 
     Figures measure (int userCount, int runs)
     {
@@ -147,10 +147,18 @@ namespace
             paintAt (image100, 1.0f);
         });
 
-        // A favourite star of a row in view, then the paint.
+        // The star of the selected row (in view since the first layout), then the paint.
+        const auto starred = *browser.selectedItem();
         f.favourite = medianMs (runs, [&] (int)
         {
-            browser.toggleFavourite (browser.visibleItems()[(size_t) browser.getScrollRow()]);
+            browser.toggleFavourite (starred);
+            paintAt (image100, 1.0f);
+        });
+
+        // A refresh (after a rename or a delete): the owner's rows taken again, then the paint.
+        f.refresh = medianMs (std::max (3, runs / 5), [&] (int)
+        {
+            browser.refresh();
             paintAt (image100, 1.0f);
         });
 
@@ -166,14 +174,14 @@ int main (int argc, char** argv)
 
     std::printf ("Tembra preset browser, 1020 x 560, %d factory rows; median ms of %d runs (moves: %d)\n",
                  factoryCount, runs, runs * 10);
-    std::printf ("%-12s %11s %11s %11s %16s %16s %18s\n", "user rows", "paint 100%", "paint 200%", "mouse move",
-                 "search + paint", "filter + paint", "favourite + paint");
+    std::printf ("%-10s %11s %11s %11s %15s %15s %18s %16s\n", "user rows", "paint 100%", "paint 200%", "mouse move",
+                 "search + paint", "filter + paint", "favourite + paint", "refresh + paint");
 
     for (int users : { 2000, 20000 })
     {
         const auto f = measure (users, runs);
-        std::printf ("%-12d %11.2f %11.2f %11.3f %16.2f %16.2f %18.2f\n", users, f.paint100, f.paint200, f.move,
-                     f.search, f.filter, f.favourite);
+        std::printf ("%-10d %11.2f %11.2f %11.3f %15.2f %15.2f %18.2f %16.2f\n", users, f.paint100, f.paint200, f.move,
+                     f.search, f.filter, f.favourite, f.refresh);
     }
 
     return 0;
