@@ -180,6 +180,7 @@ namespace olvar
         if (const auto* row = selectedItem(); row != nullptr && callbacks.load)
         {
             const auto copy = *row; // the owner may refresh the rows while loading
+            lastLoadedKey = copy.key();
             callbacks.load (copy);
             repaint();
         }
@@ -374,7 +375,11 @@ namespace olvar
         menu.addItem ("Load", guarded ([row] (PresetBrowser& b)
         {
             if (b.callbacks.load)
+            {
+                b.lastLoadedKey = row.key();
                 b.callbacks.load (row);
+            }
+
             b.repaint();
         }));
 
@@ -587,7 +592,11 @@ namespace olvar
         }
 
         selectItem (row);
-        loadSelected();
+
+        // The second press of a double click on the row that the first press loaded only selects:
+        // the double click closes the list (with keep-open on), it does not load the preset again.
+        if (e.getNumberOfClicks() < 2 || row.key() != lastLoadedKey)
+            loadSelected();
 
         if (! keepsOpen())
             closeBrowser();
@@ -641,8 +650,12 @@ namespace olvar
             return true;
         }
 
+        // Return loads a row the user can see: the selection when the list shows it, else the first
+        // row. A selection that the filter or the search hides (in the editor usually the current
+        // preset, whose changes a load would throw away) is never loaded unseen.
         if (key.isKeyCode (juce::KeyPress::returnKey) && isPlain (key))
         {
+            selectItem (shown.visibleRow (i < n ? i : 0));
             loadSelected();
             closeBrowser();
             return true;

@@ -224,6 +224,7 @@ namespace olvar
         int hoveredFilter = -1;
         int hoveredRow = -1;
         bool scrolledToSelection = false;
+        juce::String lastLoadedKey;      ///< the row loaded last: a double click's second press on it loads nothing
 
         SearchBox searchBox;
         GlassButton factory { "FACTORY" }, user { "USER" }, deleteKey { "DELETE" }, saveAsKey { "SAVE AS..." },
