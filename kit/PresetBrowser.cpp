@@ -700,6 +700,7 @@ namespace olvar
     void PresetBrowser::paint (juce::Graphics& g)
     {
         const auto w = (float) getWidth(), h = (float) getHeight();
+        const auto& shown = list();
 
         // 1, 2: the panel behind sidebar and list, its edge and top highlight.
         const juce::Rectangle<float> panel (18.0f, 98.0f, w - 36.0f, h - 168.0f);
@@ -729,7 +730,7 @@ namespace olvar
         g.drawEllipse (cx - 6.0f, cy - 6.0f, 12.0f, 12.0f, 1.6f);
         g.drawLine (cx + 4.3f, cy + 4.3f, cx + 8.5f, cy + 8.5f, 1.8f);
 
-        paintSidebar (g);
+        paintSidebar (g, shown);
 
         // 6: the divider between sidebar and list.
         g.setColour (glassInk.withAlpha (0.08f));
@@ -754,7 +755,6 @@ namespace olvar
         g.setColour (glassInk.withAlpha (0.08f));
         g.fillRect (juce::Rectangle<float> (listX, 136.0f, w - 300.0f, 1.0f));
 
-        const auto& shown = list();
         paintRows (g, shown);
 
         // 9: a word for an empty list.
@@ -776,9 +776,8 @@ namespace olvar
         paintFooter (g);
     }
 
-    void PresetBrowser::paintSidebar (juce::Graphics& g)
+    void PresetBrowser::paintSidebar (juce::Graphics& g, const PresetListModel& shown)
     {
-        const auto& shown = list();
         const auto& filters = shown.getFilters();
         const auto labelFont = getFont (1, 18.0f, 0.03f), countFont = getFont (1, 16.0f, 0.0f);
 

@@ -251,7 +251,7 @@ namespace olvar
         /** action, run only while this browser exists. */
         std::function<void()> guarded (std::function<void (PresetBrowser&)> action);
 
-        void paintSidebar (juce::Graphics&);
+        void paintSidebar (juce::Graphics&, const PresetListModel& shown);
         void paintRows (juce::Graphics&, const PresetListModel& shown);
         void paintFooter (juce::Graphics&);
 
