@@ -374,6 +374,14 @@ TEST (PresetBrowserModel, ListsFollowEveryChangeOfWhatTheyShow)
         { "a search set without telling the browser", [&] { b.getSearchBox().setText ("drum", false); } },
         { "Down after the search hid the selection takes the first row",
           [&] { b.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); EXPECT_EQ (b.getSelectedKey(), "F:Punch"); } },
+        { "a search in other capitals, with accents",
+          [&]
+          {
+              host.items.push_back (presetRow (true, "Plage", "Vocals", juce::String::fromUTF8 ("Un \xc3\x89t\xc3\xa9 au bord de l'eau")));
+              b.refresh();
+              b.getSearchBox().setText (juce::String::fromUTF8 ("\xc3\x89T\xc3\xa9 EAU"), true);
+              EXPECT_EQ (keysOf (b.visibleItems()), split ("U:Plage"));
+          } },
         { "the search cleared", [&] { b.getSearchBox().setText ({}, true); } },
         { "the sidebar's Favourites", [&] { clickEntry ("Favourites"); } },
         { "a star clicked in the list", [&] { clickRow (0, 270.0f); } },
