@@ -55,7 +55,8 @@ namespace tembra::ui::presetFiles
 
     juce::String presetNameFor (const juce::File& file)
     {
-        // A file's name may hold any character but a slash: it is shown as a typed name is.
+        // A file's name may hold control characters (Linux allows all but the slash): the preset
+        // is named as a typed name is stored.
         return cleanUserName (file.getFileNameWithoutExtension());
     }
 
