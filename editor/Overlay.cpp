@@ -19,18 +19,6 @@ namespace tembra::ui
     {
         constexpr int hoverPollMs = 50;
         constexpr juce::uint32 hoverRestMs = 520;
-        constexpr float multiClickTolerance = 8.0f;   ///< the framework's distance for a further click of a multi-click
-
-        /** Whether a press that the framework counts as click number clicks of a multi-click reaches
-            back before the top layer changed, at the desktop's press count changeClicks (-1: it never
-            changed). The press count has moved on by one for each press since the change. */
-        bool continuesCutMultiClick (int clicks, int changeClicks)
-        {
-            if (changeClicks < 0 || clicks < 2)
-                return false;
-
-            return clicks > juce::Desktop::getInstance().getMouseButtonClickCounter() - changeClicks;
-        }
 
         bool plainKey (const juce::KeyPress& key, int code)
         {
@@ -54,7 +42,7 @@ namespace tembra::ui
     //==============================================================================
     bool Overlay::hitTest (int x, int y)
     {
-        return isSomethingOpen() || catchesLeftOverPress ({ x, y });
+        return isSomethingOpen() || clickGuard.wouldContinueCutClicks (localPointToGlobal (juce::Point<int> (x, y)).toFloat());
     }
 
     void Overlay::mouseDown (const juce::MouseEvent& e)
@@ -63,60 +51,26 @@ namespace tembra::ui
         // closes what just opened nor reaches the view that a closing laid bare.
         if (isLeftOverClick (e))
         {
-            caughtClicks = juce::Desktop::getInstance().getMouseButtonClickCounter();
+            clickGuard.noteCaught();
             return;
         }
 
         closeAll();
     }
 
-    //==============================================================================
     void Overlay::noteTopLayerChanged()
     {
-        layerChangeClicks = juce::Desktop::getInstance().getMouseButtonClickCounter();
+        clickGuard.noteTopLayerChanged();
     }
 
     bool Overlay::isLeftOverClick (const juce::MouseEvent& e)
     {
-        return continuesCutMultiClick (e.getNumberOfClicks(), layerChangeClicks);
+        return clickGuard.isLeftOver (e.getNumberOfClicks());
     }
 
     bool Overlay::isLeftOverPress() const
     {
-        const auto& source = juce::Desktop::getInstance().getMainMouseSource();
-        return source.isDragging() && continuesCutMultiClick (source.getNumberOfMultipleClicks(), layerChangeClicks);
-    }
-
-    bool Overlay::catchesLeftOverPress (juce::Point<int> point) const
-    {
-        if (layerChangeClicks < 0)
-            return false;
-
-        // Only while the last press is the one the change cut off, or one caught here since: a
-        // press that reached anything else began a multi-click of its own.
-        auto& desktop = juce::Desktop::getInstance();
-        const int presses = desktop.getMouseButtonClickCounter();
-
-        if (presses != layerChangeClicks && presses != caughtClicks)
-            return false;
-
-        // The framework's own test for a further click of a multi-click: soon enough after the last
-        // press and within a few pixels of it. The time of the event at hand is not to be had here:
-        // the source tells whether it came more than 300 ms after that press, and the clock covers
-        // the rest of the interval for a message loop that keeps up.
-        const auto& source = desktop.getMainMouseSource();
-        const auto lastPress = source.getLastMouseDownTime();
-        const auto elapsed = (juce::Time::getCurrentTime() - lastPress).inMilliseconds();
-
-        if (lastPress == juce::Time())
-            return false;
-
-        if (source.isLongPressOrDrag() && (elapsed < 0 || elapsed >= juce::MouseEvent::getDoubleClickTimeout()))
-            return false;
-
-        const auto here = localPointToGlobal (point).toFloat();
-        const auto pressed = source.getLastMouseDownPosition();
-        return std::abs (here.x - pressed.x) < multiClickTolerance && std::abs (here.y - pressed.y) < multiClickTolerance;
+        return clickGuard.isLeftOverPress();
     }
 
     //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/HelpText.h"
+#include "editor/MultiClickGuard.h"
 #include "editor/popups/GlassPopup.h"
 #include "editor/popups/MenuItem.h"
 
@@ -48,11 +49,11 @@ namespace tembra::ui
         open it catches every click outside its child, which closes what is open. It keeps the
         keyboard with what is open: Tab cycles a popup's fields and keys and never leaves it.
 
-        It also guards the rest of a multi-click. The framework counts clicks by time and place,
-        whatever lies under them: when what lies on top changes (a popup, the value editor, the
-        descriptions layer or a glass panel opens or closes), the further presses of a multi-click
-        begun before the change reach nothing, neither what opened nor what the closing laid bare
-        (a double-click on a preset row loads the preset and changes nothing behind the list).
+        It also keeps the rest of a multi-click off what it did not begin on (MultiClickGuard):
+        when a popup, the value editor, the descriptions layer or a glass panel opens or closes,
+        the further presses of a multi-click begun before reach nothing, neither what opened nor
+        what the closing laid bare (a double-click on a preset row loads the preset and changes
+        nothing behind the list). Where nothing is open it catches those presses itself.
 
         Message thread only; the editor owns it and sets its hooks. The views it is given are not
         owned and may be null (that view then has no controls). */
@@ -89,8 +90,8 @@ namespace tembra::ui
             be calling: a caller copies what it still needs first. */
         void closeAll() override;
 
-        /** Notes that what lies on top changed (see the class): a glass panel opened or closed.
-            The overlay notes its own popups, value editor and descriptions layer itself. */
+        /** Notes that what lies on top changed: a glass panel opened or closed. The overlay notes
+            its own popups, value editor and descriptions layer itself. */
         void noteTopLayerChanged();
 
         /** True for a press, or its release, that continues a multi-click begun before the top
@@ -195,8 +196,7 @@ namespace tembra::ui
         juce::String valueKey;
         bool descriptionsOn = false;
         bool undoHistoryShown = false;   ///< the open popup is the undo history
-        int layerChangeClicks = -1;      ///< the desktop's press count when the top layer last changed; -1: never
-        int caughtClicks = -1;           ///< the press count after the last left-over press caught here
+        MultiClickGuard clickGuard;
         juce::String hoverShown, hoverPending;
         juce::uint32 hoverSince = 0;
 
@@ -206,10 +206,6 @@ namespace tembra::ui
         juce::String bubbleKey;                           ///< the control bubbleText was laid out for
         juce::TextLayout bubbleText;
         std::vector<juce::TextLayout> descriptionTexts;   ///< one per description row, or none yet
-
-        /** Whether a press at point (in the overlay) would continue the multi-click that a change
-            of the top layer cut: with nothing open, the overlay then catches the press. */
-        bool catchesLeftOverPress (juce::Point<int> point) const;
 
         /** Tab inside what is open: on through the popup's focus cycle, or into it from the overlay
             itself; anything else open keeps the focus where it is. */
