@@ -304,10 +304,12 @@ namespace tembra::clap
         {
             auto* e = editorOf (p);
 
-            if (e == nullptr || hints == nullptr || ! e->canResize())
+            if (e == nullptr || hints == nullptr || ! e->exists())
                 return false;
 
-            *hints = { true, true, false, 0, 0 };
+            // A fixed-size editor says so (a host reports a refusal here as a failure to open).
+            const bool resizable = e->canResize();
+            *hints = { resizable, resizable, false, 0, 0 };
             return true;
         }
 

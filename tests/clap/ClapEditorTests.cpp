@@ -253,6 +253,12 @@ TEST_P (EditorTest, EmbedsDrawsScalesAndGoes)
     EXPECT_GT (height, 100u);
     EXPECT_FALSE (gui->get_size (p, nullptr, &height));
 
+    // A fixed size, and hints that say so.
+    clap_gui_resize_hints hints { true, true, true, 1, 1 };
+    EXPECT_FALSE (gui->can_resize (p));
+    EXPECT_TRUE (gui->get_resize_hints (p, &hints));
+    EXPECT_FALSE (hints.can_resize_horizontally || hints.can_resize_vertically || hints.preserve_aspect_ratio);
+
     clap_window bogus { "x11", {} };
     bogus.x11 = 0x7ffffff0;
     EXPECT_FALSE (gui->set_parent (p, &bogus));
