@@ -122,7 +122,14 @@ namespace tembra::ui::browserHookup
             return false;
 
         if (! library.deleteUserPreset (i))
+        {
+            // Changed by another instance meanwhile, the preset stays, and the merge may have
+            // moved the list under the record.
+            if (findCurrentPresetAgain (record, library))
+                recordChanged (controller);
+
             return false;
+        }
 
         if (i == record.presetIndex)
         {
