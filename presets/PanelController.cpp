@@ -422,7 +422,7 @@ namespace tembra
     }
 
     //==============================================================================
-    void PanelController::commitUndoStep (bool newTransaction)
+    void PanelController::commitUndoStep (bool newTransaction, const juce::String& wheelControl)
     {
         if (! hasBaseline)
             return;
@@ -442,12 +442,22 @@ namespace tembra
 
         auto& undoManager = processor.undoManager;
 
-        if (newTransaction || ! undoManager.canUndo())
+        if (newTransaction || wheelControl.isEmpty() || ! continuesWheelStep (wheelControl))
             undoManager.beginNewTransaction();
 
-        undoManager.perform (new SnapshotAction (parameters, baseline, live),
+        undoManager.perform (new SnapshotAction (parameters, baseline, live, wheelControl),
                              makeUndoLabel (describeChange (baseline, live, parameters)));
         markModified();
+    }
+
+    bool PanelController::continuesWheelStep (const juce::String& wheelControl) const
+    {
+        // Empty after an undo or redo, and after beginNewTransaction: nothing to continue then.
+        juce::Array<const juce::UndoableAction*> actions;
+        processor.undoManager.getActionsInCurrentTransaction (actions);
+
+        const auto* latest = actions.isEmpty() ? nullptr : dynamic_cast<const SnapshotAction*> (actions.getLast());
+        return latest != nullptr && latest->wheelControl == wheelControl;
     }
 
     void PanelController::markModified()

@@ -64,7 +64,12 @@ namespace tembra
         bool enterValueText (int knob, const juce::String& text);
 
         // Commit and status
-        void commitUndoStep (bool newTransaction);
+        /** Turns the open edit into an undo step. A step made by the mouse wheel names its control
+            in wheelControl (a knob key or "character"); with newTransaction false it joins the
+            current transaction only when that transaction's latest step is a wheel step on the
+            same control, so a burst of wheel steps is one undo step but never takes in a step of
+            another control or another kind. Every other step begins a transaction of its own. */
+        void commitUndoStep (bool newTransaction, const juce::String& wheelControl = {});
         void markModified();
 
         // Slots, units and presets
@@ -90,6 +95,9 @@ namespace tembra
         juce::RangedAudioParameter* knobParameter (int knob) const;
         void beginGestureOn (juce::RangedAudioParameter*);   ///< unless one is open on it already
         Snapshot& unit2Snapshot() const;
+
+        /** Whether the undo manager's current transaction ends with a wheel step on that control. */
+        bool continuesWheelStep (const juce::String& wheelControl) const;
 
         juce::String lastUnit2Json;
         Snapshot baseline;
