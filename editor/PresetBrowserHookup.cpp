@@ -115,7 +115,7 @@ namespace tembra::ui::browserHookup
     {
         auto& processor = controller.processor;
         auto& library = processor.presetLibrary;
-        auto& record = processor.uiRecord;
+        auto& record = controller.uiRecord();
         const int i = row.index;
 
         if (i < library.factoryCount || i >= library.presets.size())

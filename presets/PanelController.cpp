@@ -76,7 +76,13 @@ namespace tembra
 
     Snapshot& PanelController::unit2Snapshot() const
     {
-        return processor.uiRecord.unitSlots[1].snapshot;
+        return uiRecord().unitSlots[1].snapshot;
+    }
+
+    UiState& PanelController::uiRecord() const
+    {
+        reloadUiStateIfRestored (processor);
+        return processor.uiRecord;
     }
 
     void PanelController::changed()
@@ -170,7 +176,7 @@ namespace tembra
         if (auto* link = parameters.getParameter ("unit_link"); link != nullptr && indexOrPlainValue (*link) > 0.5f)
             return false;
 
-        const auto& record = processor.uiRecord;
+        const auto& record = uiRecord();
         return record.panelUnit == 1 && record.unitSlots[1].filled;
     }
 
@@ -462,7 +468,7 @@ namespace tembra
 
     void PanelController::markModified()
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
 
         if (record.presetStatus != presetStatus::modified)
         {
@@ -476,7 +482,7 @@ namespace tembra
     //==============================================================================
     void PanelController::copyToOtherSlot()
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         const int active = record.activeSlot;
         const int other = active == 0 ? 1 : active == 1 ? 0 : (active + 1) % 4;
 
@@ -486,7 +492,7 @@ namespace tembra
 
     void PanelController::selectSlot (int slot)
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         slot = juce::jlimit (0, 3, slot);
 
         if (slot == record.activeSlot)
@@ -510,7 +516,7 @@ namespace tembra
 
     void PanelController::setPanelUnit (int unit)
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         const int target = unit == 1 ? 1 : 0;
 
         if (target == record.panelUnit)
@@ -538,7 +544,7 @@ namespace tembra
 
         index = ((index % count) + count) % count;
 
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
 
         if (record.panelUnit == 1)
             setPanelUnit (0);
@@ -559,7 +565,7 @@ namespace tembra
 
     void PanelController::stepPreset (int delta)
     {
-        const int current = processor.uiRecord.presetIndex;
+        const int current = uiRecord().presetIndex;
 
         if (juce::isPositiveAndBelow (current, processor.presetLibrary.presets.size()))
             selectPreset (current + delta);
@@ -569,7 +575,7 @@ namespace tembra
 
     void PanelController::publishUnit2()
     {
-        const auto& slot = processor.uiRecord.unitSlots[1];
+        const auto& slot = uiRecord().unitSlots[1];
         const auto text = makeUnit2Json (slot.filled ? slot.snapshot : Snapshot::capture (parameters));
 
         if (text == lastUnit2Json)

@@ -8,6 +8,7 @@
 namespace tembra
 {
     class TembraProcessor;
+    struct UiState;
 
     /** The second unit's rows as the engine reads them: a one-line JSON array of two objects
         (row A, row B) with thr, mkp, ratio, attack, release, hpf, freq, sys. */
@@ -79,6 +80,11 @@ namespace tembra
         void selectPreset (int index);
         void stepPreset (int delta);
         void publishUnit2();
+
+        /** The processor's UI state record, read again first when the host has restored a state
+            since it was read, so that a change made through it lands on the restored record.
+            Every read and change of the record here goes through it. Message thread. */
+        UiState& uiRecord() const;
 
         /** Stores the UI state record after a change to it and tells the editor (onChange). Message
             thread. */
