@@ -1,6 +1,7 @@
 #include "presets/PanelController.h"
 #include "presets/SnapshotAction.h"
 #include "presets/UiState.h"
+#include "presets/ValueText.h"
 #include "engine/TembraProcessor.h"
 #include "services/OutsideJson.h"
 
@@ -368,7 +369,13 @@ namespace tembra
         if (p == nullptr)
             return false;
 
-        const auto typed = text.trim().replaceCharacter ((juce::juce_wchar) 0x2212, '-').toLowerCase();
+        const auto typed = valueText::prepare (text);
+
+        // Return on the value as the editor showed it keeps the value, even where the text
+        // rounds it.
+        if (typed == valueText::prepare (getKnobText (knob)))
+            return true;
+
         float value = 0.0f;
 
         if (isChoiceKnob (knob))
@@ -378,47 +385,21 @@ namespace tembra
             if (choice == nullptr)
                 return false;
 
-            const auto& names = choice->choices;
-            int taken = -1;
-
-            for (int i = 0; i < names.size() && taken < 0; ++i)
-            {
-                const auto name = names[i].toLowerCase();
-
-                if (name.startsWith (typed) || (typed.isNotEmpty() && name.contains (typed)))
-                    taken = i;
-            }
+            const int taken = valueText::matchChoice (choice->choices, typed);
 
             if (taken < 0)
-            {
-                const auto digits = typed.retainCharacters ("0123456789.");
-
-                if (digits.isEmpty())
-                    return false;
-
-                for (int i = 0; i < names.size() && taken < 0; ++i)
-                    if (names[i].retainCharacters ("0123456789.") == digits)
-                        taken = i;
-
-                if (taken < 0)
-                    return false;
-            }
+                return false;
 
             value = (float) taken;
         }
         else
         {
-            const auto number = typed.retainCharacters ("-+0123456789.");
+            const auto plain = valueText::firstNumber (typed);
 
-            if (number.isEmpty())
+            if (! plain.has_value() || ! std::isfinite (*plain))
                 return false;
 
-            const double plain = number.getDoubleValue();
-
-            if (! std::isfinite (plain))
-                return false;
-
-            value = juce::jlimit (0.0f, 1.0f, normalisedForPlain (*p, (float) plain));
+            value = juce::jlimit (0.0f, 1.0f, normalisedForPlain (*p, (float) juce::jlimit (-1.0e30, 1.0e30, *plain)));
         }
 
         captureBaseline();

@@ -62,6 +62,12 @@ namespace tembra
             write within 1e-6 of the current normalised value. withGesture wraps the write in a gesture
             of its own, unless one is open on the parameter already. */
         void setParameterValue (const juce::String& id, double plainValue, bool withGesture);
+        /** Sets a knob from the text typed into the value editor, as one undo step (stereo link
+            and the second unit apply as for a drag). A choice knob takes the choice the text names
+            (valueText::matchChoice); any other knob the text's first number in the parameter's own
+            units, clamped to its range. The text as getKnobText shows it changes nothing. False,
+            and nothing changed, for a missing parameter or a text that names no choice or holds no
+            finite number. */
         bool enterValueText (int knob, const juce::String& text);
 
         // Commit and status

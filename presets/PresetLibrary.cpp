@@ -55,11 +55,21 @@ namespace tembra
             return value.isInt() || value.isInt64() || value.isDouble();
         }
 
+        // A text as the library keeps it: without control characters, which the file may hold
+        // (written by hand or by an earlier version) but no list or label can show. Removing any
+        // counts as dropped.
+        juce::String keptText (const juce::String& text, bool& dropped)
+        {
+            auto kept = withoutControlCharacters (text);
+            dropped = dropped || kept != text;
+            return kept;
+        }
+
         // A text member: a member of another type counts as missing (and as dropped).
         juce::String readText (const juce::var& value, bool& dropped)
         {
             if (value.isString())
-                return value.toString();
+                return keptText (value.toString(), dropped);
 
             dropped = dropped || ! value.isVoid();
             return {};
@@ -73,7 +83,9 @@ namespace tembra
             const auto& name = element[nameKey];
             auto* values = element[valuesKey].getDynamicObject();
 
-            if (object == nullptr || ! name.isString() || name.toString().isEmpty() || values == nullptr)
+            const auto shownName = name.isString() ? keptText (name.toString(), dropped) : juce::String();
+
+            if (object == nullptr || shownName.isEmpty() || values == nullptr)
             {
                 dropped = true;
                 return std::nullopt;
@@ -85,7 +97,7 @@ namespace tembra
 
             Preset p;
             p.isUser = true;
-            p.name = name.toString();
+            p.name = shownName;
             p.category = canonicalCategory (readText (element[categoryKey], dropped));
 
             if (p.category.isEmpty())
@@ -99,7 +111,7 @@ namespace tembra
                 for (const auto& tag : *tags)
                 {
                     if (tag.isString())
-                        p.tags.add (tag.toString());
+                        p.tags.add (keptText (tag.toString(), dropped));
                     else
                         dropped = true;
                 }
@@ -411,6 +423,13 @@ namespace tembra
         preset.isUser = true;
         preset.name = cleanUserName (preset.name);
         preset.author = cleanUserName (preset.author);
+        preset.category = cleanUserName (preset.category);
+        preset.description = cleanUserName (preset.description);
+
+        for (auto& tag : preset.tags)
+            tag = cleanUserName (tag);
+
+        preset.tags.removeEmptyStrings();
 
         if (preset.name.isEmpty())
         {
@@ -584,21 +603,27 @@ namespace tembra
     }
 
     //==============================================================================
-    juce::String cleanUserName (const juce::String& typed)
+    juce::String withoutControlCharacters (const juce::String& text)
     {
         juce::String kept;
-        kept.preallocateBytes (typed.getNumBytesAsUTF8());
+        kept.preallocateBytes (text.getNumBytesAsUTF8());
 
-        for (auto c = typed.getCharPointer(); ! c.isEmpty(); ++c)
+        for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
         {
-            const auto code = *c;
+            const auto code = (juce::uint32) *c;
             const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
+            const bool noCharacter = (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff;
 
-            if (! control)
-                kept << juce::String::charToString (code);
+            if (! control && ! noCharacter)
+                kept << juce::String::charToString (*c);
         }
 
-        return kept.trim();
+        return kept;
+    }
+
+    juce::String cleanUserName (const juce::String& typed)
+    {
+        return withoutControlCharacters (typed).trim();
     }
 
     juce::NamedValueSet capturePresetValues (const Snapshot& s)

@@ -99,9 +99,15 @@ namespace tembra
         juce::Array<Preset> synced;
     };
 
-    /** A name the user typed as it is stored: without control characters (line breaks, tabs, escape
-        and the like, which would break the one-line lists and labels that show names) and without
-        white space at either end. */
+    /** Text without control characters (line breaks, tabs, escape and the like, which would break
+        the one-line lists and labels that show it) and without code points that are no character
+        (lone surrogates); everything else exactly as it was. Texts read back from files (user
+        presets, the UI state) are kept this way, so names still match their presets. */
+    juce::String withoutControlCharacters (const juce::String& text);
+
+    /** A text the user typed or a file name gave, as it is stored and shown: a preset's name,
+        author, category, description and each tag, a preset file's name. withoutControlCharacters,
+        then without white space at either end. */
     juce::String cleanUserName (const juce::String& typed);
 
     /** The values of a new user preset, from row A, mix, output and the character. */

@@ -1,5 +1,6 @@
 #include "presets/UiState.h"
 #include "engine/TembraProcessor.h"
+#include "presets/PresetLibrary.h"
 #include "services/OutsideJson.h"
 
 #include <cmath>
@@ -80,7 +81,8 @@ namespace tembra
         if (object->hasProperty ("pi"))
             presetIndex = juce::jmax (0, readInt (object->getProperty ("pi")));
 
-        if (const auto name = readText (object->getProperty ("pname")); name.isNotEmpty())
+        // The name the top bar shows: without control characters, as the library keeps names.
+        if (const auto name = withoutControlCharacters (readText (object->getProperty ("pname"))); name.isNotEmpty())
             presetName = name;
 
         if (const auto status = readText (object->getProperty ("pdirty")); status.isNotEmpty())

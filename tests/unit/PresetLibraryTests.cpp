@@ -887,8 +887,8 @@ TEST_F (PresetLibraryTest, ValuesThatAreNoFiniteNumbersAndMembersOfTheWrongTypeC
 
 TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARead)
 {
-    // A typed name is stored without its control characters (the rest of it whole); descriptions and
-    // tags keep theirs through a write and a read.
+    // Typed texts are stored without their control characters (the rest of them whole): the name,
+    // the description, each tag (one that was nothing else goes).
     const auto typed = utf8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f tab\t \xc2\xb7 \"quoted\" back\\slash");
     const auto name = utf8 ("Bus  \xf0\x9f\x98\x80  tab \xc2\xb7 \"quoted\" back\\slash");
     auto preset = userPreset (typed);
@@ -900,7 +900,7 @@ TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARe
     ASSERT_TRUE (library.saveUserPreset (preset, -1, error));
 
     const auto written = presetsFile().loadFileAsString();
-    EXPECT_TRUE (written.contains ("\\u0007"));
+    EXPECT_FALSE (written.contains ("\\u0007"));
     EXPECT_FALSE (written.contains ("\\a"));
     EXPECT_FALSE (written.containsIgnoreCase ("\\ud83d"));
     EXPECT_TRUE (written.contains (utf8 ("\xf0\x9f\x98\x80")));
@@ -908,22 +908,30 @@ TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARe
     PresetLibrary reread;
     ASSERT_EQ (reread.presets.size(), 44);
     EXPECT_EQ (reread.presets.getReference (43).name, name);
-    EXPECT_EQ (reread.presets.getReference (43).description, preset.description);
-    EXPECT_EQ (reread.presets.getReference (43).tags, preset.tags);
+    EXPECT_EQ (reread.presets.getReference (43).description, utf8 ("linebreak \xf0\x9f\x8e\xb8"));
+    EXPECT_EQ (reread.presets.getReference (43).tags, juce::StringArray (utf8 ("\xf0\x9f\x94\xa5")));
 
     // The next save finds the same name: no second preset under a garbled one.
     ASSERT_TRUE (reread.saveUserPreset (userPreset ("Other"), -1, error));
     EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { name, "Other" }));
     EXPECT_TRUE (olvar::numberedBackups (presetsFile()).isEmpty());
 
-    // A name with control characters read from a file (the reader takes names as they stand) is
-    // written back unchanged when another preset is saved.
-    presetsFile().replaceWithText (R"([{"n": "Old\u0007\tname", "cat": "User", "v": {"mix": 0.5}, "d": "", "tags": [], "a": ""}])");
+    // Texts with control characters read from a file (written by hand or an earlier version) are
+    // shown without them, but otherwise as they stand (not trimmed); the first write keeps a
+    // numbered copy of the file as it was.
+    presetsFile().replaceWithText (R"([{"n": " Old\u0007\tname", "cat": "Us\u001ber", "v": {"mix": 0.5}, "d": "two\nlines", )"
+                                   R"("tags": ["a\u0085b", "\u0001"], "a": "\u001b[1mme"}])");
     PresetLibrary old;
     ASSERT_EQ (old.presets.size(), 44);
-    EXPECT_EQ (old.presets.getReference (43).name, utf8 ("Old\x07\tname"));
+    const auto& read = old.presets.getReference (43);
+    EXPECT_EQ (read.name, " Oldname");
+    EXPECT_EQ (read.category, "User");
+    EXPECT_EQ (read.description, "twolines");
+    EXPECT_EQ (read.tags, (juce::StringArray { "ab", "" }));
+    EXPECT_EQ (read.author, "[1mme");
     ASSERT_TRUE (old.saveUserPreset (userPreset ("Newer"), -1, error));
-    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { utf8 ("Old\x07\tname"), "Newer" }));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { " Oldname", "Newer" }));
+    EXPECT_EQ (olvar::numberedBackups (presetsFile()).size(), 1);
 }
 
 TEST_F (PresetLibraryTest, BrokenUtf8SpoilsOnlyItsOwnCharacterAndTheFileIsCopiedBeforeAWrite)
