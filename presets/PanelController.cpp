@@ -77,7 +77,13 @@ namespace tembra
 
     Snapshot& PanelController::unit2Snapshot() const
     {
-        return processor.uiRecord.unitSlots[1].snapshot;
+        return uiRecord().unitSlots[1].snapshot;
+    }
+
+    UiState& PanelController::uiRecord() const
+    {
+        reloadUiStateIfRestored (processor);
+        return processor.uiRecord;
     }
 
     void PanelController::changed()
@@ -171,7 +177,7 @@ namespace tembra
         if (auto* link = parameters.getParameter ("unit_link"); link != nullptr && indexOrPlainValue (*link) > 0.5f)
             return false;
 
-        const auto& record = processor.uiRecord;
+        const auto& record = uiRecord();
         return record.panelUnit == 1 && record.unitSlots[1].filled;
     }
 
@@ -403,7 +409,7 @@ namespace tembra
     }
 
     //==============================================================================
-    void PanelController::commitUndoStep (bool newTransaction)
+    void PanelController::commitUndoStep (bool newTransaction, const juce::String& wheelControl)
     {
         if (! hasBaseline)
             return;
@@ -423,17 +429,27 @@ namespace tembra
 
         auto& undoManager = processor.undoManager;
 
-        if (newTransaction || ! undoManager.canUndo())
+        if (newTransaction || wheelControl.isEmpty() || ! continuesWheelStep (wheelControl))
             undoManager.beginNewTransaction();
 
-        undoManager.perform (new SnapshotAction (parameters, baseline, live),
+        undoManager.perform (new SnapshotAction (parameters, baseline, live, wheelControl),
                              makeUndoLabel (describeChange (baseline, live, parameters)));
         markModified();
     }
 
+    bool PanelController::continuesWheelStep (const juce::String& wheelControl) const
+    {
+        // Empty after an undo or redo, and after beginNewTransaction: nothing to continue then.
+        juce::Array<const juce::UndoableAction*> actions;
+        processor.undoManager.getActionsInCurrentTransaction (actions);
+
+        const auto* latest = actions.isEmpty() ? nullptr : dynamic_cast<const SnapshotAction*> (actions.getLast());
+        return latest != nullptr && latest->wheelControl == wheelControl;
+    }
+
     void PanelController::markModified()
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
 
         if (record.presetStatus != presetStatus::modified)
         {
@@ -447,7 +463,7 @@ namespace tembra
     //==============================================================================
     void PanelController::copyToOtherSlot()
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         const int active = record.activeSlot;
         const int other = active == 0 ? 1 : active == 1 ? 0 : (active + 1) % 4;
 
@@ -457,7 +473,7 @@ namespace tembra
 
     void PanelController::selectSlot (int slot)
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         slot = juce::jlimit (0, 3, slot);
 
         if (slot == record.activeSlot)
@@ -481,7 +497,7 @@ namespace tembra
 
     void PanelController::setPanelUnit (int unit)
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         const int target = unit == 1 ? 1 : 0;
 
         if (target == record.panelUnit)
@@ -509,7 +525,7 @@ namespace tembra
 
         index = ((index % count) + count) % count;
 
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
 
         if (record.panelUnit == 1)
             setPanelUnit (0);
@@ -530,7 +546,7 @@ namespace tembra
 
     void PanelController::stepPreset (int delta)
     {
-        const int current = processor.uiRecord.presetIndex;
+        const int current = uiRecord().presetIndex;
 
         if (juce::isPositiveAndBelow (current, processor.presetLibrary.presets.size()))
             selectPreset (current + delta);
@@ -540,7 +556,7 @@ namespace tembra
 
     void PanelController::publishUnit2()
     {
-        const auto& slot = processor.uiRecord.unitSlots[1];
+        const auto& slot = uiRecord().unitSlots[1];
         const auto text = makeUnit2Json (slot.filled ? slot.snapshot : Snapshot::capture (parameters));
 
         if (text == lastUnit2Json)

@@ -2,6 +2,8 @@
 #include "presets/PanelController.h"
 #include "presets/UiState.h"
 
+#include <functional>
+
 using namespace tembra;
 using tembra::testing::ParameterEvents;
 using tembra::testing::plainOf;
@@ -50,6 +52,14 @@ protected:
 
         controller.endGestures();
         controller.commitUndoStep (newTransaction);
+    }
+
+    // A wheel step on a knob as the front panel makes it.
+    void wheel (int knob, float value, bool newTransaction)
+    {
+        controller.captureBaseline();
+        controller.setKnob (knob, value);
+        controller.commitUndoStep (newTransaction, kKnobKeys[knob]);
     }
 
     void editUnit2()
@@ -115,11 +125,11 @@ TEST_F (PanelControllerTest, NoStepForADragBackToTheStartOrAPowerClick)
     EXPECT_EQ (changes, 0);
 }
 
-TEST_F (PanelControllerTest, StepsWithoutANewTransactionJoinTheCurrentOne)
+TEST_F (PanelControllerTest, WheelStepsJoinOnlyTheLastWheelStepOfTheirControl)
 {
-    drag (13, { 0.6f }, false);   // no transaction yet: one is begun
-    drag (13, { 0.7f }, false);
-    drag (13, { 0.8f }, false);
+    wheel (13, 0.6f, false);   // no transaction yet: one is begun
+    wheel (13, 0.7f, false);
+    wheel (13, 0.8f, false);
 
     EXPECT_EQ (undoSteps(), 1);
     EXPECT_EQ (processor.undoManager.getNumActionsInCurrentTransaction(), 3);
@@ -130,6 +140,31 @@ TEST_F (PanelControllerTest, StepsWithoutANewTransactionJoinTheCurrentOne)
 
     processor.undoManager.redo();
     EXPECT_FLOAT_EQ (normalised (processor, "output"), 0.8f);
+
+    // What comes between ends the group: a step of another kind, a wheel step of another
+    // control, an undo, or a step that names no wheel control.
+    const struct { const char* name; std::function<void()> between; } cases[] = {
+        { "a drag of another knob", [this] { drag (0, { 0.2f }); } },
+        { "a wheel step of another knob", [this] { wheel (0, 0.3f, false); } },
+        { "a character click", [this] { controller.captureBaseline(); controller.setCharacter (3); controller.commitUndoStep (true); } },
+        { "an undo and redo", [this] { processor.undoManager.undo(); processor.undoManager.redo(); } },
+        { "a step without a new transaction that names no control", [this] { drag (4, { 0.9f }, false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        wheel (13, normalised (processor, "output") - 0.05f, true);
+        c.between();
+        const int before = undoSteps();
+        const auto between = processor.undoManager.getUndoDescription();
+
+        wheel (13, normalised (processor, "output") - 0.05f, false);
+        EXPECT_EQ (undoSteps(), before + 1);
+        processor.undoManager.undo();
+        EXPECT_EQ (processor.undoManager.getUndoDescription(), between);
+        processor.undoManager.redo();
+    }
 }
 
 TEST_F (PanelControllerTest, TheLast64TransactionsAreKept)
