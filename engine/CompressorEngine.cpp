@@ -173,18 +173,20 @@ namespace tembra
             b.freq = a.freq;
         }
 
-        // The mailbox is only tried: when a writer holds it, the last latched rows stay.
+        // The mailbox is only tried: when a writer holds it, the last latched rows stay. An
+        // unfilled second unit takes the first unit's rows of this very chunk.
         int expected = 0;
 
         if (unit2MailboxFlag.compare_exchange_strong (expected, 1, std::memory_order_acquire))
         {
             latchedUnit2Rows[0] = pendingUnit2Rows[0];
             latchedUnit2Rows[1] = pendingUnit2Rows[1];
+            latchedUnit2Filled = pendingUnit2Filled;
             unit2MailboxFlag.exchange (0, std::memory_order_release);
         }
 
-        s.rows[2] = latchedUnit2Rows[0];
-        s.rows[3] = latchedUnit2Rows[1];
+        s.rows[2] = latchedUnit2Filled ? latchedUnit2Rows[0] : s.rows[0];
+        s.rows[3] = latchedUnit2Filled ? latchedUnit2Rows[1] : s.rows[1];
 
         s.linkUi = on (stereoLinkUi);
         s.mix = raw (mixParam) * 0.01f;
@@ -205,6 +207,17 @@ namespace tembra
 
     void CompressorEngine::postUnit2Rows (const RowSettings& rowA, const RowSettings& rowB) noexcept
     {
+        const RowSettings rows[2] { rowA, rowB };
+        postToUnit2Mailbox (rows);
+    }
+
+    void CompressorEngine::postUnfilledUnit2() noexcept
+    {
+        postToUnit2Mailbox (nullptr);
+    }
+
+    void CompressorEngine::postToUnit2Mailbox (const RowSettings* rows) noexcept
+    {
         for (int attempt = 0;; ++attempt)
         {
             int expected = 0;
@@ -216,8 +229,14 @@ namespace tembra
                 std::this_thread::yield();
         }
 
-        pendingUnit2Rows[0] = rowA;
-        pendingUnit2Rows[1] = rowB;
+        pendingUnit2Filled = rows != nullptr;
+
+        if (rows != nullptr)
+        {
+            pendingUnit2Rows[0] = rows[0];
+            pendingUnit2Rows[1] = rows[1];
+        }
+
         unit2MailboxFlag.exchange (0, std::memory_order_release);
     }
 

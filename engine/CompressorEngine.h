@@ -34,8 +34,15 @@ namespace tembra
 
         void readSettings (EngineSettings& into) noexcept;
 
-        /** Writer side of the second unit's mailbox (any non-audio thread). */
+        /** Writer side of the second unit's mailbox (any non-audio thread): the second unit's own
+            rows, row A first. The audio thread takes them at its next successful try. */
         void postUnit2Rows (const RowSettings& rowA, const RowSettings& rowB) noexcept;
+
+        /** Writer side of the mailbox too: the second unit has no rows of its own (its settings
+            text is empty) and runs on the first unit's rows, which the audio thread reads with the
+            parameters every chunk. So it sounds the same whether or not an editor is open. A new
+            engine starts this way. */
+        void postUnfilledUnit2() noexcept;
 
         /** Latency of the main-path oversampler in use, in samples; 0 before the first prepare. */
         float getOversamplerLatency() const noexcept;
@@ -111,8 +118,14 @@ namespace tembra
         double inputPower = 1.0e-6, outputPower = 1.0e-6;
         bool reinitPending = true;
 
+        /** The mailbox's writer side: takes the flag (spinning, then yielding), copies, lets go. */
+        void postToUnit2Mailbox (const RowSettings* rows) noexcept;
+
+        // The second unit's rows, or none (unfilled: it runs on the first unit's rows).
         RowSettings pendingUnit2Rows[2];
         RowSettings latchedUnit2Rows[2];
+        bool pendingUnit2Filled = false;
+        bool latchedUnit2Filled = false;
         std::atomic<int> unit2MailboxFlag { 0 };
 
         double sampleRate = 48000.0;
