@@ -74,6 +74,7 @@ namespace tembra
         void finishFrames (const float* const* frame, const float* reduction1, const float* reduction2,
                            float* main0, float* main1, int numFrames) noexcept;
         void snapSmoothedValues() noexcept;
+        void arriveSmoothedValues() noexcept;   ///< once per chunk: see OutputStage::arrive
 
         /** The end of the sample loop after the units (M/S decoding, auto gain, the smoothed mix,
             output, bypass and power, the level-matched bypass), with the engine's state held in
@@ -108,12 +109,14 @@ namespace tembra
         EngineSettings settings;
 
         float oversampledRate = 48000.0f;
-        float smoothingCoefficient = 0.001f;
-        // The auto gain and the level-match averages follow over 0.3 and 1 s: in single precision
-        // their coefficients and states round too coarsely at 16 times a high host rate.
+        // The 10 ms smoothers of mix, output, bypass and power, the auto gain and the level-match
+        // averages (0.3 and 1 s) take steps that single precision rounds away near their targets
+        // at 16 times a high host rate (a switched output stopped 0.016 dB short at 6 MHz): their
+        // coefficients and states are double.
+        double smoothingCoefficient = 0.001;
         double autoGainCoefficient = 0.99;
         double levelMatchCoefficient = 0.999;
-        float mixSmoothed = 1.0f, outputGainSmoothed = 1.0f, bypassSmoothed = 0.0f, powerSmoothed = 1.0f;
+        double mixSmoothed = 1.0, outputGainSmoothed = 1.0, bypassSmoothed = 0.0, powerSmoothed = 1.0;
         double autoGainDb = 0.0;
         double inputPower = 1.0e-6, outputPower = 1.0e-6;
         bool reinitPending = true;
