@@ -98,11 +98,43 @@ namespace tembra
 
     void saveUiState (TembraProcessor& processor)
     {
-        processor.setUiState (processor.uiRecord.toJson());
+        auto& record = processor.uiRecord;
+        const auto text = record.toJson();
+
+        {
+            // The lock keeps a restore on another thread from landing between the check and the write.
+            const juce::ScopedLock guard (processor.stateLock);
+
+            if (processor.stateVersion.load() == record.syncedVersion && processor.getUiState() == record.syncedText)
+            {
+                processor.setUiState (text);
+                record.syncedText = text;
+                return;
+            }
+        }
+
+        loadUiState (processor);
     }
 
     void loadUiState (TembraProcessor& processor)
     {
-        processor.uiRecord.fromJson (processor.getUiState());
+        // The version first: a restore that lands in between makes the record read again later,
+        // never marks an older text as read.
+        const int version = processor.stateVersion.load();
+        const auto text = processor.getUiState();
+        auto& record = processor.uiRecord;
+
+        record.fromJson (text);
+        record.syncedText = text;
+        record.syncedVersion = version;
+    }
+
+    bool reloadUiStateIfRestored (TembraProcessor& processor)
+    {
+        if (processor.stateVersion.load() == processor.uiRecord.syncedVersion)
+            return false;
+
+        loadUiState (processor);
+        return true;
     }
 }

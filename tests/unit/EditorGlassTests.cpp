@@ -377,6 +377,36 @@ TEST (EditorGlass, RenameAndDeleteKeepTheCurrentPresetRight)
     EXPECT_EQ (stored.presetStatus, "DELETED");
 }
 
+TEST (EditorGlass, DeletingAPresetChangedElsewhereLeavesItCurrentAndUnmarked)
+{
+    EditorHarness h;
+    auto& controller = h.editor->getController();
+    auto& record = h.processor->uiRecord;
+    addUser (h, "A");
+    const int b = addUser (h, "B");
+    addUser (h, "C");
+    controller.selectPreset (b);
+
+    // Another instance saves B again with other values.
+    {
+        PresetLibrary other;
+        auto changed = other.presets[other.indexOf ("B", true)];
+        changed.values.set ("mix", 0.125);
+        juce::String error;
+        ASSERT_TRUE (other.saveUserPreset (changed, other.indexOf ("B", true), error));
+    }
+
+    EXPECT_FALSE (ui::browserHookup::removePreset (controller, rowOf (h, b)));
+
+    const auto& library = h.processor->presetLibrary;
+    ASSERT_GE (library.indexOf ("B", true), 0);
+    EXPECT_EQ (library.presets[library.indexOf ("B", true)].values["mix"], juce::var (0.125));
+    EXPECT_EQ (record.presetIndex, library.indexOf ("B", true));
+    EXPECT_EQ (record.presetStatus, "USER");
+    EXPECT_EQ (h.editor->getTopBar().getPresetName(), "B");
+    EXPECT_EQ (h.editor->getTopBar().getOrigin(), "USER");
+}
+
 TEST (EditorGlass, OpeningTheBrowserReadsTheFileAgainAndFindsTheCurrentPreset)
 {
     EditorHarness h;

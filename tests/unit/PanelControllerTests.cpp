@@ -2,6 +2,8 @@
 #include "presets/PanelController.h"
 #include "presets/UiState.h"
 
+#include <functional>
+
 using namespace tembra;
 using tembra::testing::ParameterEvents;
 using tembra::testing::plainOf;
@@ -50,6 +52,14 @@ protected:
 
         controller.endGestures();
         controller.commitUndoStep (newTransaction);
+    }
+
+    // A wheel step on a knob as the front panel makes it.
+    void wheel (int knob, float value, bool newTransaction)
+    {
+        controller.captureBaseline();
+        controller.setKnob (knob, value);
+        controller.commitUndoStep (newTransaction, kKnobKeys[knob]);
     }
 
     void editUnit2()
@@ -115,11 +125,11 @@ TEST_F (PanelControllerTest, NoStepForADragBackToTheStartOrAPowerClick)
     EXPECT_EQ (changes, 0);
 }
 
-TEST_F (PanelControllerTest, StepsWithoutANewTransactionJoinTheCurrentOne)
+TEST_F (PanelControllerTest, WheelStepsJoinOnlyTheLastWheelStepOfTheirControl)
 {
-    drag (13, { 0.6f }, false);   // no transaction yet: one is begun
-    drag (13, { 0.7f }, false);
-    drag (13, { 0.8f }, false);
+    wheel (13, 0.6f, false);   // no transaction yet: one is begun
+    wheel (13, 0.7f, false);
+    wheel (13, 0.8f, false);
 
     EXPECT_EQ (undoSteps(), 1);
     EXPECT_EQ (processor.undoManager.getNumActionsInCurrentTransaction(), 3);
@@ -130,6 +140,31 @@ TEST_F (PanelControllerTest, StepsWithoutANewTransactionJoinTheCurrentOne)
 
     processor.undoManager.redo();
     EXPECT_FLOAT_EQ (normalised (processor, "output"), 0.8f);
+
+    // What comes between ends the group: a step of another kind, a wheel step of another
+    // control, an undo, or a step that names no wheel control.
+    const struct { const char* name; std::function<void()> between; } cases[] = {
+        { "a drag of another knob", [this] { drag (0, { 0.2f }); } },
+        { "a wheel step of another knob", [this] { wheel (0, 0.3f, false); } },
+        { "a character click", [this] { controller.captureBaseline(); controller.setCharacter (3); controller.commitUndoStep (true); } },
+        { "an undo and redo", [this] { processor.undoManager.undo(); processor.undoManager.redo(); } },
+        { "a step without a new transaction that names no control", [this] { drag (4, { 0.9f }, false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        wheel (13, normalised (processor, "output") - 0.05f, true);
+        c.between();
+        const int before = undoSteps();
+        const auto between = processor.undoManager.getUndoDescription();
+
+        wheel (13, normalised (processor, "output") - 0.05f, false);
+        EXPECT_EQ (undoSteps(), before + 1);
+        processor.undoManager.undo();
+        EXPECT_EQ (processor.undoManager.getUndoDescription(), between);
+        processor.undoManager.redo();
+    }
 }
 
 TEST_F (PanelControllerTest, TheLast64TransactionsAreKept)
@@ -374,10 +409,20 @@ TEST_F (PanelControllerTest, EditingTheSecondUnit)
 
 TEST_F (PanelControllerTest, SecondUnitTextIsPublishedOnlyWhenItChanges)
 {
+    // Never given settings of its own, the second unit has no text: nothing is copied from the
+    // parameters, however they change.
+    setPlain (processor, "dual_unit", 1.0f);
+    setPlain (processor, "unit_link", 0.0f);
     controller.publishUnit2();
+    controller.setKnob (0, 0.2f);
+    controller.publishUnit2();
+    EXPECT_EQ (processor.getUnit2State(), "");
+
+    // Turned to, it starts as a copy of unit 1, published once.
+    controller.setPanelUnit (1);
     const auto rows = juce::JSON::parse (processor.getUnit2State());
     ASSERT_TRUE (rows.isArray());
-    EXPECT_DOUBLE_EQ ((double) rows[0]["thr"], -10.0);
+    EXPECT_NEAR ((double) rows[0]["thr"], thresholdDb (0.2f), 1.0e-4);
     EXPECT_EQ ((int) rows[0]["ratio"], 1);
     EXPECT_EQ ((int) rows[1]["release"], 5);
     EXPECT_EQ ((int) rows[0]["sys"], 1);
@@ -392,8 +437,21 @@ TEST_F (PanelControllerTest, SecondUnitTextIsPublishedOnlyWhenItChanges)
     EXPECT_EQ (processor.getUnit2State(), "marker");
 
     controller.setKnob (0, 0.0f);
-    controller.publishUnit2();
     EXPECT_DOUBLE_EQ ((double) juce::JSON::parse (processor.getUnit2State())[1]["thr"], -38.0);
+
+    // The unit slots forgotten (unit link switched on): the text handed over is taken back.
+    controller.setPanelUnit (0);
+    processor.uiRecord.unitSlots = {};
+    controller.publishUnit2();
+    EXPECT_EQ (processor.getUnit2State(), "");
+
+    // A text that came with a loaded state stays, as it does without an editor.
+    controller.setPanelUnit (1);
+    controller.setPanelUnit (0);
+    processor.setUnit2State (R"([{"thr":-20},{"thr":-25}])");
+    processor.uiRecord.unitSlots = {};
+    controller.publishUnit2();
+    EXPECT_EQ (processor.getUnit2State(), R"([{"thr":-20},{"thr":-25}])");
 }
 
 TEST (SecondUnitText, KeysInOrderAndIndicesClamped)

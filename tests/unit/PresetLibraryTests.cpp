@@ -679,7 +679,7 @@ namespace
 TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed)
 {
     // Each step: who ('A' or 'B'), what, the preset's name, and for a rename the new name (a
-    // leading '!' expects the rename to be refused). A save overwrites a preset of that name in
+    // leading '!' expects the rename to be refused; for a delete "!" expects it refused). A save overwrites a preset of that name in
     // that instance's list; a resave saves it again as that instance has it. The author of what an
     // instance saves is its letter.
     struct Step { char who; const char* op; const char* name; const char* other; };
@@ -695,11 +695,23 @@ TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed
         { "new presets of both are kept", "",
           { { 'A', "save", "P", "" }, { 'B', "save", "Q", "" } },
           "Q(B) P(A)" },
-        { "both save one new name: the later save wins", "",
+        { "both save one new name: the later save keeps the other's under a number", "",
           { { 'A', "save", "N", "" }, { 'B', "save", "N", "" } },
-          "N(B)" },
-        { "a delete leaves a preset changed elsewhere", "X",
-          { { 'B', "save", "X", "" }, { 'A', "delete", "X", "" } },
+          "N(B) N (2)(A)" },
+        { "the number is the first one free", "",
+          { { 'A', "save", "N (2)", "" }, { 'A', "save", "N", "" }, { 'B', "save", "N", "" } },
+          "N(B) N (2)(A) N (3)(A)" },
+        { "a save over a preset changed elsewhere keeps that version", "X",
+          { { 'B', "save", "X", "" }, { 'A', "save", "X", "" } },
+          "X(A) X (2)(B)" },
+        { "a save over the version this instance read replaces it", "X Y",
+          { { 'A', "save", "X", "" } },
+          "X(A) Y(file)" },
+        { "a save over its own saved version replaces it", "",
+          { { 'A', "save", "N", "" }, { 'A', "save", "N", "" } },
+          "N(A)" },
+        { "a delete of a preset changed elsewhere is refused and leaves it", "X",
+          { { 'B', "save", "X", "" }, { 'A', "delete", "X", "!" } },
           "X(B)" },
         { "a change elsewhere stays when this instance writes another", "X Y",
           { { 'B', "save", "X", "" }, { 'A', "save", "Z", "" } },
@@ -767,7 +779,9 @@ TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed
             }
             else if (op == "delete")
             {
-                ASSERT_TRUE (library.deleteUserPreset (index)) << step.name;
+                const bool refused = juce::String (step.other) == "!";
+                EXPECT_EQ (library.deleteUserPreset (index), ! refused) << step.name;
+                EXPECT_EQ (library.indexOf (step.name, true) >= 0, refused) << step.name;
             }
             else
             {
