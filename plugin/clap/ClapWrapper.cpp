@@ -425,6 +425,7 @@ namespace tembra::clap
             processor->removeListener (this);
         }
 
+        mainLoop.stopWatch();
         mainLoop.stopFollowUp();
         mainLoop.stopEditorLoop();
         editorHost.reset();
@@ -494,6 +495,7 @@ namespace tembra::clap
         restartAsked = false;
         watchingLoadedState = false;
         active = true;
+        mainLoop.startWatch();
         return true;
     }
 
@@ -504,6 +506,8 @@ namespace tembra::clap
 
         active = false;
         processing = false;
+        mainLoop.stopWatch();
+        updateFollowUp();   // nothing is awaited from the host while inactive
         processor->releaseResources();
     }
 
@@ -554,7 +558,12 @@ namespace tembra::clap
 
     void ClapWrapper::onTimer (clap_id id)
     {
-        if (isMainThread() && mainLoop.isOwnTimer (id))
+        if (! isMainThread() || ! mainLoop.isOwnTimer (id))
+            return;
+
+        // The watch stands in for a host that leaves request_callback unanswered: it acts only
+        // while a call is asked for and still outstanding.
+        if (! mainLoop.isWatch (id) || callbackRequested.load())
             serviceMainThread();
     }
 
