@@ -8,14 +8,12 @@
 #include "kit/AboutCard.h"
 #include "kit/PresetBrowser.h"
 
-#include <cmath>
 
 namespace tembra::ui
 {
     namespace
     {
         constexpr float designWidth = 960.0f, designHeight = 560.0f;
-        constexpr float topBarHeight = 40.0f;
         constexpr float largestGlassScale = 0.86f;
     }
 
@@ -26,8 +24,14 @@ namespace tembra::ui
 
         glass = std::make_unique<olvar::GlassOverlay> (content, std::move (panelToHost), size, [this]
         {
+            // The second press of a double-click whose first opened the panel (on the preset name)
+            // does not close it again.
+            if (overlay.isLeftOverPress())
+                return;
+
             // The layer's own close key, a click beside the panel or Escape: the layer is running
             // this, so it goes later.
+            hideGlass();
             closeLater ([] (Editor& editor)
             {
                 editor.closePopups();
@@ -38,22 +42,30 @@ namespace tembra::ui
         });
 
         content.addAndMakeVisible (*glass);
+        overlay.noteTopLayerChanged();
 
         const float s = std::min ({ (designWidth - margin) / (float) size.x, (designHeight - margin) / (float) size.y,
                                     largestGlassScale });
 
-        // The layer covers exactly the design space while the panel inside is drawn at s times its size.
+        // The layer covers exactly the design space while the panel inside is drawn at s times its
+        // size, in the middle of the whole window: the top bar shows through the frosted layer above
+        // it (and the browser's top edge just reaches it).
         glass->setBounds (0, 0, juce::roundToInt (designWidth / s), juce::roundToInt (designHeight / s));
         glass->setTransform (juce::AffineTransform::scale (s));
-
-        // Centred in the space below the top bar, so that the preset name and the keys stay in view
-        // above the panel (the layer itself still covers them).
-        glass->setPanelArea (glass->getLocalBounds().withTrimmedTop ((int) std::ceil (topBarHeight / s)));
 
         glass->toFront (false);
 
         if (glass->isShowing())
             glass->grabKeyboardFocus();
+    }
+
+    void Editor::hideGlass()
+    {
+        if (glass == nullptr || ! glass->isVisible())
+            return;
+
+        glass->setVisible (false);
+        overlay.noteTopLayerChanged();
     }
 
     void Editor::closeLater (std::function<void (Editor&)> action)
@@ -100,6 +112,7 @@ namespace tembra::ui
         };
         actions.close = [this]
         {
+            hideGlass();
             closeLater ([] (Editor& editor)
             {
                 if (editor.presetBrowser != nullptr)

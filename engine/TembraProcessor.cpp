@@ -3,6 +3,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/SampleGuard.h"
 #include "engine/Unit2Rows.h"
+#include "platform/WindowErrors.h"
 #include "plugin/ProductInfo.h"
 #include "services/OutsideXml.h"
 #include "services/online/OnlineJobs.h"
@@ -213,6 +214,8 @@ namespace tembra
 
     juce::AudioProcessorEditor* TembraProcessor::createEditor()
     {
+        // The editor's window lives inside the host's, which the host may destroy at any moment.
+        olvar::platform::dropDeadWindowErrors();
         return new ui::Editor (*this);
     }
 
@@ -415,7 +418,17 @@ namespace tembra
 
     void TembraProcessor::applyUnit2State()
     {
-        const auto rows = parseUnit2Rows (getUnit2State());
+        const auto text = getUnit2State();
+
+        // An empty text is a second unit that was never given settings of its own: the engine runs
+        // it on the first unit's rows. Any other text is its rows (unreadable parts: the defaults).
+        if (text.isEmpty())
+        {
+            engine.postUnfilledUnit2();
+            return;
+        }
+
+        const auto rows = parseUnit2Rows (text);
         engine.postUnit2Rows (rows[0], rows[1]);
     }
 

@@ -4,7 +4,8 @@
 // dial reach the host as one gesture each, with value changes; a double-click on a knob, a typed
 // value and Return set the knob in the host; a right-click on the undo key opens the undo history
 // (and undoes nothing), and Escape closes it; a click on the preset name opens the preset browser,
-// and a click on a factory preset there loads its values into the host.
+// and a click on a factory preset there loads its values into the host; a drag whose window is
+// hidden before the release (as Ardour closes plug-in windows) ends, and the next moves move nothing.
 #include "HostedPlugin.h"
 #include "support/HostedDesktop.h"
 #include "support/WaitLimit.h"
@@ -392,10 +393,10 @@ TEST_F (Vst3EditorDesktop, APresetClickedInTheBrowserLoadsIntoTheHost)
     click (280, 19);
     EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
 
-    // The browser is drawn at 0.86, centred below the top bar: its panel starts at (41.28, 59.34)
-    // and row n's middle lies at browser y 159 + 40 n. Row 1 is the factory preset "Drum Bus · Glue"
+    // The browser is drawn at 0.86, centred in the window: its panel starts at (41.28, 38.7) and
+    // row n's middle lies at browser y 159 + 40 n. Row 1 is the factory preset "Drum Bus · Glue"
     // (threshold 0.42, character GLOSS), which a click loads (and the list then closes).
-    const auto rowY = [] (int n) { return juce::roundToInt (59.34 + (159.0 + 40.0 * n) * 0.86); };
+    const auto rowY = [] (int n) { return juce::roundToInt (38.7 + (159.0 + 40.0 * n) * 0.86); };
     click (juce::roundToInt (41.28 + 622.0 * 0.86), rowY (1));
     pumpUntil ([&] { return host.events.contains ("end " + juce::String (threshold.getParameterIndex())); });
 
@@ -403,4 +404,49 @@ TEST_F (Vst3EditorDesktop, APresetClickedInTheBrowserLoadsIntoTheHost)
     EXPECT_NEAR (threshold.getValue(), 0.42f, 0.001f);
     EXPECT_NEAR (character.getValue(), 1.0f / 3.0f, 0.001f);
     EXPECT_TRUE (host.events.contains ("begin " + juce::String (threshold.getParameterIndex()))) << host.events.joinIntoString (", ");
+}
+
+TEST_F (Vst3EditorDesktop, ADragWhoseWindowIsHiddenEndsAndTheNextMovesMoveNothing)
+{
+    // Some hosts (Ardour) only hide a plug-in's window when the user closes it, also in the middle
+    // of a drag: the release then goes to another window, and the next move arrives as a drag.
+    auto& threshold = parameter ("Threshold A");
+    const auto index = juce::String (threshold.getParameterIndex());
+    const juce::Point<int> knob (juce::roundToInt ((258.5 - 132.0) * 960.0 / 1214.0), 40 + juce::roundToInt (87.0 * 960.0 / 1214.0));
+
+    // Press THRESHOLD A and drag it up, holding the button; then the window goes.
+    const auto at = editor->localPointToGlobal (knob);
+    juce::String press = tembra::test::Xdotool::moveTo (at.x, at.y) + " sleep 0.2 mousedown 1 sleep 0.2";
+
+    for (int i = 1; i <= 4; ++i)
+        press << " mousemove --sync " << at.x << " " << (at.y - 8 * i) << " sleep 0.05";
+
+    const float before = threshold.getValue();
+    host.events.clear();
+    xdotool (press);
+    ASSERT_TRUE (pumpUntil ([&] { return threshold.getValue() > before + 0.05f; })) << host.events.joinIntoString (", ");
+    ASSERT_TRUE (host.events.contains ("begin " + index)) << host.events.joinIntoString (", ");
+    window->setVisible (false);
+    settle (300);
+
+    // Released while hidden, shown again, the pointer moved up and down over the knob.
+    xdotool ("mouseup 1");
+    window->setVisible (true);
+    window->toFront (false);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && paintedShare (display, editor->getScreenBounds()) > 0.9; }));
+    settle (300);
+    const float held = threshold.getValue();
+
+    const auto again = editor->localPointToGlobal (knob);
+    xdotool (tembra::test::Xdotool::moveTo (again.x, again.y - 40) + " sleep 0.1 mousemove --sync " + juce::String (again.x) + " "
+             + juce::String (again.y + 40) + " sleep 0.1 mousemove --sync " + juce::String (again.x + 20) + " " + juce::String (again.y));
+    settle (500);
+
+    EXPECT_EQ (threshold.getValue(), held) << host.events.joinIntoString (", ");
+
+    int open = 0;
+    for (const auto& e : host.events)
+        open += e.startsWith ("begin") ? 1 : e.startsWith ("end") ? -1 : 0;
+    EXPECT_EQ (open, 0) << host.events.joinIntoString (", ");
+    EXPECT_TRUE (host.events.contains ("end " + index)) << host.events.joinIntoString (", ");
 }
