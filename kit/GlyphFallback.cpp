@@ -2,6 +2,7 @@
 
 #include "kit/CharacterMap.h"
 #include "platform/FallbackFace.h"
+#include "platform/SharedUntilShutdown.h"
 
 #include <algorithm>
 #include <array>
@@ -62,8 +63,7 @@ namespace olvar
 
         const EmbeddedFace& embeddedFace()
         {
-            static const EmbeddedFace face;
-            return face;
+            return platform::SharedUntilShutdown<EmbeddedFace>::get();
         }
 
         /** The installed faces found so far, shared by every wrapped typeface in the process, and
@@ -73,8 +73,7 @@ namespace olvar
         public:
             static InstalledFaces& instance()
             {
-                static InstalledFaces faces;
-                return faces;
+                return platform::SharedUntilShutdown<InstalledFaces>::get();
             }
 
             /** The slot of an installed face that draws c, or -1. Asks the lookup only for a

@@ -3,6 +3,7 @@
 #include "kit/GlyphFallback.h"
 #include "kit/ResourceIndex.h"
 #include "platform/FallbackFace.h"
+#include "platform/SharedUntilShutdown.h"
 
 #include <array>
 
@@ -10,12 +11,9 @@ namespace olvar
 {
     namespace
     {
-        /** The typefaces of the styles, made together on first use and freed with the framework's
-            other shared objects when it shuts down (so that none outlives the framework's own
-            statics); made again when asked for after that. */
-        class TypefaceTable : private juce::DeletedAtShutdown
+        /** The typefaces of the styles, made together (SharedUntilShutdown). */
+        struct TypefaceTable
         {
-        public:
             TypefaceTable()
             {
                 static constexpr const char* files[numTypeStyles] = {
@@ -27,17 +25,8 @@ namespace olvar
                     faces[(size_t) i] = typefaceFromFile (files[i]);
             }
 
-            ~TypefaceTable() override
-            {
-                clearSingletonInstance();
-            }
-
-            JUCE_DECLARE_SINGLETON (TypefaceTable, false)
-
             std::array<juce::Typeface::Ptr, numTypeStyles> faces;
         };
-
-        JUCE_IMPLEMENT_SINGLETON (TypefaceTable)
     }
 
     juce::Typeface::Ptr typefaceFromFile (const juce::String& fileName)
@@ -56,7 +45,7 @@ namespace olvar
         if (style < 0 || style >= numTypeStyles)
             return nullptr;
 
-        return TypefaceTable::getInstance()->faces[(size_t) style];
+        return platform::SharedUntilShutdown<TypefaceTable>::get().faces[(size_t) style];
     }
 
     juce::Font getFont (int style, float size, float kerning)

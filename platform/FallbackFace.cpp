@@ -1,4 +1,5 @@
 #include "platform/FallbackFace.h"
+#include "platform/SharedUntilShutdown.h"
 
 #include <FallbackFontData.h>
 
@@ -6,28 +7,16 @@ namespace olvar::platform
 {
     namespace
     {
-        /** The fallback face, made on first use and freed with the framework's other shared objects
-            when it shuts down (so that it does not outlive the framework's own statics); made again
-            when asked for after that. */
-        struct FallbackFace : private juce::DeletedAtShutdown
+        struct FallbackFace
         {
-            ~FallbackFace() override
-            {
-                clearSingletonInstance();
-            }
-
-            JUCE_DECLARE_SINGLETON (FallbackFace, false)
-
             const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (FallbackFontData::DejaVuSans_ttf,
                                                                                          (size_t) FallbackFontData::DejaVuSans_ttfSize);
         };
-
-        JUCE_IMPLEMENT_SINGLETON (FallbackFace)
     }
 
     juce::Typeface::Ptr fallbackTypeface()
     {
-        return FallbackFace::getInstance()->typeface;
+        return SharedUntilShutdown<FallbackFace>::get().typeface;
     }
 
     FontBytes fallbackFontBytes()

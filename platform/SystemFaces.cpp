@@ -1,4 +1,5 @@
 #include "platform/SystemFaces.h"
+#include "platform/SharedUntilShutdown.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <fontconfig/fontconfig.h>
@@ -178,7 +179,8 @@ namespace olvar::platform
         /** The installed faces that can stand in for others, in the order fontconfig prefers
             them for sans-serif text (the user's own preferences included): scalable outline
             faces only (colour faces draw nothing through the framework), each kept only when it
-            has characters that the faces before it lack. Made once, on the first lookup. */
+            has characters that the faces before it lack. Made on the first lookup, and kept until
+            the framework shuts down (SharedUntilShutdown). */
         class FaceList
         {
         public:
@@ -275,9 +277,7 @@ namespace olvar::platform
     {
         static std::mutex oneAtATime;
         const std::lock_guard<std::mutex> hold (oneAtATime);
-        static FaceList installed;
-
-        const auto face = installed.faceFor (c);
+        const auto face = SharedUntilShutdown<FaceList>::get().faceFor (c);
 
         if (face == nullptr)
             return {};
