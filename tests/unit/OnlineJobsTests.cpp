@@ -157,5 +157,8 @@ TEST (OnlineJobs, AJobThatCannotStopInTimeIsLeftToEndOnItsOwnAndChangesNothingTh
     checker.dispatchPendingMessages();
     EXPECT_EQ (listener.announcements, 0);
     checker.removeChangeListener (&listener);
+
+    // The ended job goes now (the next job or shutdown deletes it), not with the program's statics.
+    shutdownAllJobs();
     tembra::test::resetProductFolder();
 }
