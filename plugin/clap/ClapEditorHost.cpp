@@ -66,6 +66,12 @@ namespace tembra::clap
             setSize (std::max (1, area.getRight()), std::max (1, area.getBottom()));
         }
 
+        // An opaque component paints all of its area: black, under the editor that covers it.
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::black);
+        }
+
     private:
         void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
         {
