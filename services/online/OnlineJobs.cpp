@@ -66,11 +66,29 @@ namespace olvar::online
             }
         };
 
+        /** Made on first use; freed when the library is unloaded (or the process ends) with no job
+            in it. A job still listed then (one may still be running) keeps it for good. */
+        struct AbandonedJobsOwner
+        {
+            AbandonedJobs* const jobs = new AbandonedJobs();
+
+            ~AbandonedJobsOwner()
+            {
+                {
+                    const std::lock_guard<std::mutex> guard (jobLock());
+
+                    if (! jobs->jobs.empty())
+                        return;
+                }
+
+                delete jobs;
+            }
+        };
+
         AbandonedJobs& abandoned()
         {
-            // Never destroyed: a job may still be running when the process ends.
-            static auto* jobs = new AbandonedJobs();
-            return *jobs;
+            static AbandonedJobsOwner owner;
+            return *owner.jobs;
         }
     }
 
