@@ -43,7 +43,7 @@ if ((${#options[@]})); then
     # What a sanitizer reports ends the test that caused it. The suppressions (each with its reason)
     # name only what lies wholly outside our code.
     sanitize="$TEMBRA_ROOT/tools/sanitize"
-    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:fast_unwind_on_malloc=0"
     export LSAN_OPTIONS="suppressions=$sanitize/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$sanitize/ubsan.supp"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitize/tsan.supp:print_suppressions=0"
