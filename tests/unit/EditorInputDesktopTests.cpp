@@ -55,7 +55,7 @@ namespace
             editor.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
             editor.setVisible (true);
             editor.toFront (true);
-            ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }, 10000));
+            ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
             settle (500);   // the window manager places the window
         }
 
@@ -76,7 +76,7 @@ namespace
         void xdotool (const juce::String& arguments)
         {
             tembra::test::Xdotool run (arguments);
-            ASSERT_TRUE (pumpUntil ([&] { return run.finished(); }, 60000)) << arguments;
+            ASSERT_TRUE (pumpUntil ([&] { return run.finished(); })) << arguments;
             EXPECT_EQ (run.result(), 0) << arguments;
         }
 
@@ -132,7 +132,7 @@ TEST_F (EditorInputDesktop, ReturnAfterAClickReachesNoKey)
 
     // A click on the next-preset key steps once; Return and the space bar step no further.
     click (topBarKey (olvar::TopBar::nextKey));
-    ASSERT_EQ (h->processor->uiRecord.presetIndex, 1);
+    ASSERT_TRUE (pumpUntil ([&] { return h->processor->uiRecord.presetIndex == 1; }));
     key ("Return");
     key ("space");
     EXPECT_EQ (h->processor->uiRecord.presetIndex, 1);
@@ -144,7 +144,7 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAGlassPanelActOnlyWhereTheyBegan)
 {
     // A double-click on the preset name opens the list, and the second press leaves it open.
     doubleClick (onScreen (editor().getTopBar(), olvar::TopBar::wellBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return editor().getPresetBrowser() != nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor().getPresetBrowser() != nullptr; }));
     settle();
     auto* browser = editor().getPresetBrowser();
     ASSERT_NE (browser, nullptr) << "the second press closed the list";
@@ -176,7 +176,7 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAGlassPanelActOnlyWhereTheyBegan)
     // The first press loads the row's preset and closes the list; the second press reaches nothing.
     const int stepsBefore = h->undoSteps();
     doubleClick (onScreen (*browser, onRow));
-    ASSERT_TRUE (pumpUntil ([&] { return editor().getPresetBrowser() == nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor().getPresetBrowser() == nullptr; }));
     settle();
 
     const auto& record = h->processor->uiRecord;
@@ -203,8 +203,8 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAPopupActOnlyWhereTheyBegan)
     // The main menu, then a double-click on "Undo history…": the history opens, and the second
     // click, on one of its rows, undoes nothing.
     click (topBarKey (olvar::TopBar::menuKey));
+    ASSERT_TRUE (pumpUntil ([&] { return dynamic_cast<ui::MenuPopup*> (overlay().getPopup()) != nullptr; }));
     auto* menu = dynamic_cast<ui::MenuPopup*> (overlay().getPopup());
-    ASSERT_NE (menu, nullptr);
 
     int row = -1;
 
@@ -215,7 +215,7 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAPopupActOnlyWhereTheyBegan)
     ASSERT_GE (row, 0);
     const auto band = ui::menuLayout::bands (menu->getItems(), menu->getRowHeight())[row];
     doubleClick (onScreen (*menu, { 40.0f, band.getStart() + band.getLength() / 2.0f }));
-    ASSERT_TRUE (pumpUntil ([&] { return overlay().isUndoHistoryOpen(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return overlay().isUndoHistoryOpen(); }));
     settle();
     EXPECT_TRUE (overlay().isUndoHistoryOpen());
     EXPECT_EQ (h->undoSteps(), steps);
@@ -227,23 +227,23 @@ TEST_F (EditorInputDesktop, DoubleClicksAcrossAPopupActOnlyWhereTheyBegan)
     const auto sc = panelPoint ("sc_a");
     ASSERT_FALSE (overlay().getPopup()->getScreenBounds().contains (sc));
     doubleClick (sc);
-    EXPECT_FALSE (overlay().isSomethingOpen());
+    EXPECT_TRUE (pumpUntil ([&] { return ! overlay().isSomethingOpen(); }));
     EXPECT_EQ (controller().getToggle (scAToggle), scOn);
     EXPECT_EQ (h->undoSteps(), steps);
 
     // A press after the interval reaches the switch again.
     settle (600);
     click (sc);
-    EXPECT_NE (controller().getToggle (scAToggle), scOn);
+    EXPECT_TRUE (pumpUntil ([&] { return controller().getToggle (scAToggle) != scOn; }));
 }
 
 TEST_F (EditorInputDesktop, TabKeepsToTheOpenPopupAndReturnPressesItsKeys)
 {
     // SAVE AS: the form opens with its name field holding the keyboard.
     click (topBarKey (olvar::TopBar::saveAsKey));
+    ASSERT_TRUE (pumpUntil ([&] { return dynamic_cast<ui::SaveAsPopup*> (overlay().getPopup()) != nullptr; }));
     auto* form = dynamic_cast<ui::SaveAsPopup*> (overlay().getPopup());
-    ASSERT_NE (form, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return form->getNameField().hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return form->getNameField().hasKeyboardFocus (false); }));
 
     xdotool ("type --delay 40 'Glue Bus'");
     settle (200);
@@ -262,15 +262,15 @@ TEST_F (EditorInputDesktop, TabKeepsToTheOpenPopupAndReturnPressesItsKeys)
     for (size_t i = 1; i <= cycle.size(); ++i)
     {
         key ("Tab");
+        EXPECT_TRUE (pumpUntil ([&] { return cycle[i % cycle.size()]->hasKeyboardFocus (false); })) << "after Tab " << i;
         ASSERT_EQ (overlay().getPopup(), form);
-        EXPECT_TRUE (cycle[i % cycle.size()]->hasKeyboardFocus (false)) << "after Tab " << i;
 
         if (i == 3)
             xdotool ("type --delay 40 'for the drum bus'");
     }
 
     key ("shift+Tab");
-    EXPECT_TRUE (cycle[5]->hasKeyboardFocus (false));
+    EXPECT_TRUE (pumpUntil ([&] { return cycle[5]->hasKeyboardFocus (false); }));
 
     // The key with the focus shows an amber ring just outside its button; the others none.
     const auto ringPixel = [form] (juce::Rectangle<float> button)
@@ -288,7 +288,7 @@ TEST_F (EditorInputDesktop, TabKeepsToTheOpenPopupAndReturnPressesItsKeys)
 
     // Return on Save stores the form as typed.
     key ("Return");
-    EXPECT_EQ (overlay().getPopup(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return overlay().getPopup() == nullptr; }));
     const auto& library = h->processor->presetLibrary;
     const int saved = library.indexOf ("Glue Bus", true);
     ASSERT_GE (saved, 0);
@@ -301,11 +301,11 @@ TEST_F (EditorInputDesktop, TabKeepsToTheOpenPopupAndReturnPressesItsKeys)
     key ("Tab");
     ASSERT_NE (overlay().getPopup(), nullptr);
     key ("Return");
-    EXPECT_EQ (overlay().getPopup(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return overlay().getPopup() == nullptr; }));
 
     // A menu has no keys: Tab keeps the keyboard with the overlay, and Return does nothing.
     click (topBarKey (olvar::TopBar::menuKey));
-    ASSERT_NE (overlay().getPopup(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return overlay().getPopup() != nullptr; }));
     key ("Tab");
     key ("Return");
     EXPECT_NE (overlay().getPopup(), nullptr);
@@ -337,9 +337,7 @@ TEST_F (EditorInputDesktop, TheWheelAndTheUndoKeysWaitWhileAKnobIsDragged)
         drag << " mousemove --sync " << knob.x << " " << (knob.y - 6 * i) << " sleep 0.05";
 
     xdotool (drag + " sleep 0.1 mouseup 1");
-    settle();
-
-    ASSERT_FALSE (h->panel().isDragging());
+    ASSERT_TRUE (pumpUntil ([&] { return ! h->panel().isDragging() && h->undoSteps() == steps + 1; }));
     const float after = controller().getKnob (0);
     EXPECT_GT (after, before);
 
@@ -394,13 +392,12 @@ TEST_F (EditorInputDesktop, ADragEndsWhenItsWindowIsHiddenOrTakenOffTheScreen)
             drag << " mousemove --sync " << knob.x << " " << (knob.y - 8 * i) << " sleep 0.05";
 
         xdotool (drag);
-        settle (200);
-        ASSERT_TRUE (h->panel().isDragging());
+        ASSERT_TRUE (pumpUntil ([&] { return h->panel().isDragging() && controller().getKnob (4) > before; }));
         ASSERT_FALSE (h->panel().getBubbleKey().isEmpty());
 
         // The window goes while the button is held: the drag ends within a tick of the editor.
         c.hide (editor());
-        ASSERT_TRUE (pumpUntil ([&] { return ! h->panel().isDragging(); }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! h->panel().isDragging(); }));
         EXPECT_EQ (h->host->openGestures(), 0);
         EXPECT_EQ (h->undoSteps(), steps + 1);
         EXPECT_TRUE (h->panel().getBubbleKey().isEmpty());
@@ -410,7 +407,7 @@ TEST_F (EditorInputDesktop, ADragEndsWhenItsWindowIsHiddenOrTakenOffTheScreen)
         // Released elsewhere, shown again, the pointer moved over the panel: nothing moves.
         xdotool ("mouseup 1");
         c.show (editor());
-        ASSERT_TRUE (pumpUntil ([&] { return editor().isShowing() && editor().getPeer() != nullptr; }, 10000));
+        ASSERT_TRUE (pumpUntil ([&] { return editor().isShowing() && editor().getPeer() != nullptr; }));
         settle (500);
         const auto again = panelPoint ("makeup_a");
         xdotool (tembra::test::Xdotool::moveTo (again.x, again.y - 40) + " sleep 0.1 mousemove --sync "
@@ -422,6 +419,6 @@ TEST_F (EditorInputDesktop, ADragEndsWhenItsWindowIsHiddenOrTakenOffTheScreen)
         // The next press is a click of its own again.
         const bool scOn = controller().getToggle (scAToggle);
         click (panelPoint ("sc_a"));
-        EXPECT_NE (controller().getToggle (scAToggle), scOn);
+        EXPECT_TRUE (pumpUntil ([&] { return controller().getToggle (scAToggle) != scOn; }));
     }
 }
