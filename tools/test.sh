@@ -6,7 +6,8 @@
 #   tools/test.sh --sanitize address    Debug with AddressSanitizer and UndefinedBehaviorSanitizer, in build/asan
 #   tools/test.sh --sanitize thread     RelWithDebInfo with ThreadSanitizer, in build/tsan
 #
-# Any further arguments go to ctest (for instance -R ClapProcess to run some tests only).
+# Any further arguments go to ctest (for instance -R ClapProcess to run some tests only). The
+# sanitizers' runtimes (libasan, libubsan, libtsan) come with Debian's g++, which setup installs.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
