@@ -40,6 +40,13 @@ namespace
     }
 }
 
-extern "C" __attribute__ ((visibility ("default"))) const clap_plugin_entry clap_entry {
+// The module's one exported symbol (a Windows DLL that marks one export exports nothing else).
+#if JUCE_WINDOWS
+ #define TEMBRA_CLAP_EXPORT __declspec (dllexport)
+#else
+ #define TEMBRA_CLAP_EXPORT __attribute__ ((visibility ("default")))
+#endif
+
+extern "C" TEMBRA_CLAP_EXPORT const clap_plugin_entry clap_entry {
     clapVersion, entryInit, entryDeinit, entryGetFactory
 };
