@@ -1,6 +1,6 @@
 // Loads Tembra.clap the way a CLAP host does and shows that it works: its descriptor, its audio
-// ports, its parameters, the latency it reports at each oversampling factor, and what it does to
-// a test signal.
+// ports, its parameters, the latency it reports at each oversampling factor, what it does to a test
+// signal and that its state comes back. Usage: tembra-clap-info [path]
 #include "ClapHost.h"
 
 #include <algorithm>
@@ -46,12 +46,35 @@ namespace
 
         return text;
     }
+
+    std::string valueText (const Instance& instance, clap_id id)
+    {
+        const auto* params = instance.extension<clap_plugin_params> (clapExtParams);
+        double value = 0.0;
+        char text[64] {};
+
+        if (params == nullptr || ! params->get_value (instance.plugin(), id, &value)
+             || ! params->value_to_text (instance.plugin(), id, value, text, sizeof (text)))
+            return "?";
+
+        return text;
+    }
+
+    std::string defaultPath()
+    {
+       #ifdef _WIN32
+        const char* commonFiles = std::getenv ("COMMONPROGRAMFILES");
+        return std::string (commonFiles != nullptr ? commonFiles : "C:\\Program Files\\Common Files") + "\\CLAP\\Tembra.clap";
+       #else
+        const char* home = std::getenv ("HOME");
+        return std::string (home != nullptr ? home : ".") + "/.clap/Tembra.clap";
+       #endif
+    }
 }
 
 int main (int argc, char** argv)
 {
-    const char* home = std::getenv ("HOME");
-    const std::string path = argc > 1 ? argv[1] : std::string (home != nullptr ? home : ".") + "/.clap/Tembra.clap";
+    const std::string path = argc > 1 ? argv[1] : defaultPath();
 
     std::string error;
     auto module = Module::open (path, error);
@@ -98,6 +121,17 @@ int main (int argc, char** argv)
 
     const auto* params = instance->extension<clap_plugin_params> (clapExtParams);
     std::cout << "  parameters:  " << (params != nullptr ? params->count (p) : 0) << "\n";
+    std::string names;
+
+    for (uint32_t i = 0; params != nullptr && i < params->count (p); ++i)
+    {
+        clap_param_info info {};
+
+        if (params->get_info (p, i, &info))
+            names += (names.empty() ? "" : ", ") + std::string (info.name);
+    }
+
+    std::cout << "               " << names << "\n";
 
     const auto oversampling = instance->parameterId ("Oversampling");
     const char* factors[] = { "1x", "2x", "4x", "8x", "16x" };
@@ -132,5 +166,16 @@ int main (int argc, char** argv)
     std::snprintf (line, sizeof (line), "  test signal: 1 kHz sine at %.1f dBFS RMS, threshold -10 dB, ratio 2:1, make-up 0 dB\n"
                                         "  output:      %.2f dBFS RMS, gain reduction %.2f dB\n", inputDb, outputDb, inputDb - outputDb);
     std::cout << line;
-    return 0;
+
+    // The state: saved, a parameter moved, restored.
+    instance->deactivate();
+    const auto threshold = instance->parameterId ("Threshold A");
+    instance->flushValues ({ { threshold, -24.0 } });
+    const auto saved = valueText (*instance, threshold);
+    std::vector<unsigned char> state;
+    bool restored = instance->saveState (state);
+    instance->flushValues ({ { threshold, -40.0 } });
+    restored = restored && instance->loadState (state) && valueText (*instance, threshold) == saved;
+    std::cout << "  state:       Threshold A at " << saved << " saved, moved and " << (restored ? "restored" : "not restored") << "\n";
+    return restored ? 0 : 1;
 }
