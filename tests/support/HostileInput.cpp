@@ -1,11 +1,14 @@
 #include "support/HostileInput.h"
 
 #include <chrono>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
+
+#if ! JUCE_WINDOWS
+ #include <pthread.h>
+ #include <signal.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace tembra::test
 {
@@ -28,6 +31,7 @@ namespace tembra::test
             juce::WaitableEvent done;
         };
 
+       #if ! JUCE_WINDOWS
         struct ChildWork
         {
             std::function<int()> work;
@@ -40,6 +44,7 @@ namespace tembra::test
             child->result = child->work();
             return nullptr;
         }
+       #endif
     }
 
     bool finishesOnSmallStack (std::function<void()> work, int timeLimitMs, size_t stackBytes)
@@ -80,6 +85,7 @@ namespace tembra::test
         return block;
     }
 
+   #if ! JUCE_WINDOWS
     Child startChildProcess (std::function<int()> work, int timeLimitMs)
     {
         Child child;
@@ -146,4 +152,5 @@ namespace tembra::test
     {
         return waitForChildProcess (startChildProcess (std::move (work), timeLimitMs));
     }
+   #endif
 }

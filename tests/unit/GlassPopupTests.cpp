@@ -7,6 +7,7 @@
 #include "support/EditorHarness.h"
 #include "support/KitTestSupport.h"
 #include "support/ViewTestSupport.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,8 @@ TEST (GlassPopup, TextFieldStyleAndDataFolder)
         EXPECT_NEAR ((top + bottom + 1) / 2.0f, 28.0f, 2.0f) << text;
     }
 
-    // The per-user folder of the platform layer; in the tests HOME is a fresh folder.
+    // The per-user folder of the platform layer (on Linux the tests' HOME is a fresh folder).
     EXPECT_EQ (productDataFolder(), olvar::platform::productFolder());
-    EXPECT_TRUE (productDataFolder().getFullPathName().endsWith ("Olvar/Tembra"));
+    EXPECT_EQ (productDataFolder(), tembra::test::platformFacts::userApplicationData().getChildFile ("Olvar/Tembra"));
     EXPECT_TRUE (productDataFolder().isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
 }
