@@ -8,14 +8,12 @@
 #include "kit/AboutCard.h"
 #include "kit/PresetBrowser.h"
 
-#include <cmath>
 
 namespace tembra::ui
 {
     namespace
     {
         constexpr float designWidth = 960.0f, designHeight = 560.0f;
-        constexpr float topBarHeight = 40.0f;
         constexpr float largestGlassScale = 0.86f;
     }
 
@@ -42,13 +40,11 @@ namespace tembra::ui
         const float s = std::min ({ (designWidth - margin) / (float) size.x, (designHeight - margin) / (float) size.y,
                                     largestGlassScale });
 
-        // The layer covers exactly the design space while the panel inside is drawn at s times its size.
+        // The layer covers exactly the design space while the panel inside is drawn at s times its
+        // size, in the middle of the whole window: the top bar shows through the frosted layer above
+        // it (and the browser's top edge just reaches it).
         glass->setBounds (0, 0, juce::roundToInt (designWidth / s), juce::roundToInt (designHeight / s));
         glass->setTransform (juce::AffineTransform::scale (s));
-
-        // Centred in the space below the top bar, so that the preset name and the keys stay in view
-        // above the panel (the layer itself still covers them).
-        glass->setPanelArea (glass->getLocalBounds().withTrimmedTop ((int) std::ceil (topBarHeight / s)));
 
         glass->toFront (false);
 

@@ -291,7 +291,7 @@ namespace tembra::ui
         {
             controller.captureBaseline();
             controller.setCharacter (controller.getCharacter() + (int) direction);
-            controller.commitUndoStep (newTransaction);
+            controller.commitUndoStep (newTransaction, "character");
             showValueBubble ("character");
             hideBubbleAfter (bubbleAfterClickMs);
             changed();
@@ -303,7 +303,7 @@ namespace tembra::ui
         const float step = isSteppedRow (knob) ? direction : direction * (fine ? 0.002f : 0.01f);
         controller.captureBaseline();
         controller.setKnob (knob, controller.getKnob (knob) + step);
-        controller.commitUndoStep (newTransaction);
+        controller.commitUndoStep (newTransaction, knobKey (knob));
         showValueBubble (knobKey (knob));
         hideBubbleAfter (bubbleAfterClickMs);
         changed();

@@ -115,14 +115,21 @@ namespace tembra::ui::browserHookup
     {
         auto& processor = controller.processor;
         auto& library = processor.presetLibrary;
-        auto& record = processor.uiRecord;
+        auto& record = controller.uiRecord();
         const int i = row.index;
 
         if (i < library.factoryCount || i >= library.presets.size())
             return false;
 
         if (! library.deleteUserPreset (i))
+        {
+            // Changed by another instance meanwhile, the preset stays, and the merge may have
+            // moved the list under the record.
+            if (findCurrentPresetAgain (record, library))
+                recordChanged (controller);
+
             return false;
+        }
 
         if (i == record.presetIndex)
         {

@@ -5,6 +5,7 @@
 #include "platform/RegularFile.h"
 #include "presets/AtomicTextFile.h"
 #include "presets/PanelController.h"
+#include "presets/PresetLibrary.h"
 #include "services/OutsideText.h"
 
 #include <utility>
@@ -54,7 +55,9 @@ namespace tembra::ui::presetFiles
 
     juce::String presetNameFor (const juce::File& file)
     {
-        return file.getFileNameWithoutExtension();
+        // A file's name may hold control characters (Linux allows all but the slash): the preset
+        // is named as a typed name is stored.
+        return cleanUserName (file.getFileNameWithoutExtension());
     }
 
     SaveResult save (TembraProcessor& processor, const juce::File& chosen)

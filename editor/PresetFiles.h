@@ -32,7 +32,8 @@ namespace tembra::ui
             (added when it has none). */
         juce::File targetFor (const juce::File& chosen);
 
-        /** The preset name a loaded file gives: its name without the last extension. */
+        /** The preset name a loaded file gives: its name without the last extension, cleaned as a
+            typed name is (cleanUserName). */
         juce::String presetNameFor (const juce::File& file);
 
         /** What a save did; problem is the text the user is shown when nothing was written. */

@@ -3,6 +3,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/SampleGuard.h"
 #include "engine/Unit2Rows.h"
+#include "platform/WindowErrors.h"
 #include "plugin/ProductInfo.h"
 #include "services/OutsideXml.h"
 #include "services/online/OnlineJobs.h"
@@ -202,6 +203,8 @@ namespace tembra
 
     juce::AudioProcessorEditor* TembraProcessor::createEditor()
     {
+        // The editor's window lives inside the host's, which the host may destroy at any moment.
+        olvar::platform::dropDeadWindowErrors();
         return new ui::Editor (*this);
     }
 

@@ -33,18 +33,9 @@ namespace olvar
             callback();
     }
 
-    void GlassOverlay::setPanelArea (juce::Rectangle<int> area)
-    {
-        panelArea = area;
-        resized();
-        repaint();
-    }
-
     void GlassOverlay::resized()
     {
-        const auto area = panelArea.isEmpty() ? getLocalBounds() : panelArea;
-        contentBounds = { area.getX() + area.getWidth() / 2 - contentSize.x / 2, area.getY() + area.getHeight() / 2 - contentSize.y / 2,
-                          contentSize.x, contentSize.y };
+        contentBounds = { getWidth() / 2 - contentSize.x / 2, getHeight() / 2 - contentSize.y / 2, contentSize.x, contentSize.y };
 
         if (content != nullptr)
             content->setBounds (contentBounds);

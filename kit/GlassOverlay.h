@@ -25,11 +25,6 @@ namespace olvar
         GlassOverlay (juce::Component& parent, std::unique_ptr<juce::Component> content,
                       juce::Point<int> contentSize, std::function<void()> onClose);
 
-        /** Centres the hosted component within area (this overlay's own coordinates) instead of
-            within the whole overlay, for an owner that keeps part of its window clear of the panel;
-            an empty area goes back to the whole overlay. The layer still covers the whole overlay. */
-        void setPanelArea (juce::Rectangle<int> area);
-
         void mouseDown (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
         bool keyPressed (const juce::KeyPress&) override;
@@ -46,7 +41,6 @@ namespace olvar
         std::unique_ptr<juce::Component> content;
         juce::Point<int> contentSize;
         juce::Rectangle<int> contentBounds;
-        juce::Rectangle<int> panelArea;   ///< where the content is centred; empty: the whole overlay
         CloseButton closeButton { "close" };
         std::function<void()> onClose;
 

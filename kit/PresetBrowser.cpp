@@ -24,15 +24,6 @@ namespace olvar
             return ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
         }
 
-        int indexOfKey (const std::vector<PresetBrowser::Item>& list, const juce::String& key)
-        {
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i].key() == key)
-                    return (int) i;
-
-            return (int) list.size();
-        }
-
         void fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour colour)
         {
             g.setColour (colour);
@@ -46,23 +37,6 @@ namespace olvar
             g.setColour (colour);
             g.drawText (s, area, justification, ellipsis);
         }
-    }
-
-    //==============================================================================
-    juce::String PresetBrowser::Item::key() const
-    {
-        return (isUser ? "U:" : "F:") + name;
-    }
-
-    bool PresetBrowser::Item::matches (const juce::StringArray& words) const
-    {
-        const auto joinedTags = tags.joinIntoString (" ");
-
-        return std::all_of (words.begin(), words.end(), [&] (const juce::String& word)
-        {
-            return name.containsIgnoreCase (word) || category.containsIgnoreCase (word)
-                || description.containsIgnoreCase (word) || joinedTags.containsIgnoreCase (word);
-        });
     }
 
     //==============================================================================
@@ -83,8 +57,8 @@ namespace olvar
         addAndMakeVisible (searchBox);
 
         const struct { GlassButton& button; const char* tip; std::function<void()> click; } buttons[] = {
-            { factory, "FACTORY \xc2\xb7 Show the factory presets.", [this] { setShowFactory (! (showFactory && showUser)); } },
-            { user, "USER \xc2\xb7 Show your own presets.", [this] { setShowUser (! (showFactory && showUser)); } },
+            { factory, "FACTORY \xc2\xb7 Show the factory presets.", [this] { setShowFactory (! (isShowingFactory() && isShowingUser())); } },
+            { user, "USER \xc2\xb7 Show your own presets.", [this] { setShowUser (! (isShowingFactory() && isShowingUser())); } },
             { deleteKey, "DELETE \xc2\xb7 Delete the selected user preset.",
               [this] { if (auto* row = selectedItem(); row != nullptr && row->isUser) remove (*row); } },
             { saveAsKey, "SAVE AS \xc2\xb7 Save the current settings as a new user preset.",
@@ -118,7 +92,7 @@ namespace olvar
         setWantsKeyboardFocus (true);
 
         if (callbacks.currentKey)
-            selectedKey = callbacks.currentKey();
+            model.setSelectedKey (callbacks.currentKey());
 
         refresh();
     }
@@ -142,85 +116,6 @@ namespace olvar
     }
 
     //==============================================================================
-    juce::StringArray PresetBrowser::buildSidebar (const std::vector<Item>& rows, const juce::StringArray& categories,
-                                                   bool showQuickStart)
-    {
-        juce::StringArray entries { "All", "Favourites", "Recent" };
-
-        if (showQuickStart)
-            entries.add ("Quick Start");
-
-        // "Init" is the category of the neutral preset: it is never a filter of its own.
-        const auto addOnce = [&] (const juce::String& name)
-        {
-            if (name != "Init" && ! entries.contains (name))
-                entries.add (name);
-        };
-
-        for (const auto& category : categories)
-            addOnce (category);
-
-        for (const auto& row : rows)
-            if (! row.isUser && row.category.isNotEmpty())
-                addOnce (row.category);
-
-        entries.removeString ("User");
-        entries.add ("User");
-        return entries;
-    }
-
-    std::vector<PresetBrowser::Item> PresetBrowser::buildList (const std::vector<Item>& rows, const juce::String& filterName,
-                                                               const juce::String& searchText,
-                                                               const juce::StringArray& favouriteKeys,
-                                                               const juce::StringArray& recent)
-    {
-        const auto words = searchWords (searchText);
-        std::vector<Item> list;
-
-        if (filterName == "Recent")
-        {
-            for (const auto& key : recent)
-                for (const auto& row : rows)
-                    if (row.key() == key && row.matches (words))
-                        list.push_back (row);
-
-            return list;
-        }
-
-        const auto passes = [&] (const Item& row)
-        {
-            if (filterName == "All")          return true;
-            if (filterName == "Favourites")   return favouriteKeys.contains (row.key());
-            if (filterName == "Quick Start")  return row.quickStartOrder >= 0;
-            if (filterName == "User")         return row.isUser;
-            return row.category == filterName;
-        };
-
-        for (const auto& row : rows)
-            if (passes (row) && row.matches (words))
-                list.push_back (row);
-
-        if (filterName == "Quick Start")
-            std::stable_sort (list.begin(), list.end(),
-                              [] (const Item& a, const Item& b) { return a.quickStartOrder < b.quickStartOrder; });
-
-        return list;
-    }
-
-    juce::StringArray PresetBrowser::searchWords (const juce::String& searchText)
-    {
-        juce::StringArray tokens;
-        tokens.addTokens (searchText.trim(), " ", {});
-
-        juce::StringArray words;
-
-        for (const auto& token : tokens)
-            if (const auto word = token.trimCharactersAtStart ("#").trim(); word.isNotEmpty())
-                words.add (word);
-
-        return words;
-    }
-
     juce::String PresetBrowser::tagsText (const Item& row)
     {
         juce::StringArray shown;
@@ -240,43 +135,33 @@ namespace olvar
     //==============================================================================
     void PresetBrowser::refresh()
     {
-        rows = callbacks.items ? callbacks.items() : std::vector<Item>();
-        favourites = callbacks.getFavourites ? callbacks.getFavourites() : juce::StringArray();
-        filters = buildSidebar (rows, callbacks.categories, callbacks.showQuickStart);
+        model.setRows (callbacks.items ? callbacks.items() : std::vector<Item>(), callbacks.categories, callbacks.showQuickStart);
+        model.setFavourites (callbacks.getFavourites ? callbacks.getFavourites() : juce::StringArray());
 
-        if (! filters.contains (filter))
-            filter = "All";
-
-        clampScroll ((int) visibleItems().size());
+        clampScroll (list().visibleCount());
         updateButtons();
     }
 
-    juce::StringArray PresetBrowser::recentKeys() const
+    const PresetListModel& PresetBrowser::list() const
     {
-        return callbacks.getRecent ? callbacks.getRecent() : juce::StringArray();
+        model.setSearchText (searchBox.getText());
+        model.setRecent (callbacks.getRecent ? callbacks.getRecent() : juce::StringArray());
+        return model;
     }
 
     std::vector<PresetBrowser::Item> PresetBrowser::visibleItems() const
     {
-        auto list = buildList (rows, filter, searchBox.getText(), favourites, recentKeys());
-        list.erase (std::remove_if (list.begin(), list.end(),
-                                    [this] (const Item& row) { return row.isUser ? ! showUser : ! showFactory; }),
-                    list.end());
-        return list;
+        return list().visibleItems();
     }
 
     int PresetBrowser::countFor (const juce::String& filterName) const
     {
-        return (int) buildList (rows, filterName, {}, favourites, recentKeys()).size();
+        return list().countFor (filterName);
     }
 
     const PresetBrowser::Item* PresetBrowser::selectedItem() const
     {
-        for (const auto& row : rows)
-            if (row.key() == selectedKey)
-                return &row;
-
-        return nullptr;
+        return model.selectedItem();
     }
 
     void PresetBrowser::selectItem (const Item& row)
@@ -286,7 +171,7 @@ namespace olvar
 
     void PresetBrowser::setSelectedKey (const juce::String& key)
     {
-        selectedKey = key;
+        model.setSelectedKey (key);
         updateButtons();
     }
 
@@ -295,6 +180,7 @@ namespace olvar
         if (const auto* row = selectedItem(); row != nullptr && callbacks.load)
         {
             const auto copy = *row; // the owner may refresh the rows while loading
+            lastLoadedKey = copy.key();
             callbacks.load (copy);
             repaint();
         }
@@ -302,39 +188,33 @@ namespace olvar
 
     void PresetBrowser::toggleFavourite (const Item& row)
     {
-        const auto key = row.key();
-
-        if (favourites.contains (key))
-            favourites.removeString (key);
-        else
-            favourites.add (key);
+        model.toggleFavourite (row);
 
         if (callbacks.setFavourites)
-            callbacks.setFavourites (favourites);
+            callbacks.setFavourites (model.getFavourites());
 
         repaint();
     }
 
     void PresetBrowser::setFilter (const juce::String& name)
     {
-        if (! filters.contains (name))
+        if (! model.setFilter (name))
             return;
 
-        filter = name;
         scrollRow = 0;
         repaint();
     }
 
     void PresetBrowser::setShowFactory (bool show)
     {
-        showFactory = show || ! showUser;
+        model.setShowFactory (show);
         scrollRow = 0;
         updateButtons();
     }
 
     void PresetBrowser::setShowUser (bool show)
     {
-        showUser = show || ! showFactory;
+        model.setShowUser (show);
         scrollRow = 0;
         updateButtons();
     }
@@ -359,8 +239,8 @@ namespace olvar
     {
         const auto* selected = selectedItem();
 
-        factory.active = showFactory;
-        user.active = showUser;
+        factory.active = isShowingFactory();
+        user.active = isShowingUser();
         deleteKey.setEnabled (selected != nullptr && selected->isUser);
         loadKey.setEnabled (selected != nullptr);
 
@@ -402,7 +282,7 @@ namespace olvar
 
     int PresetBrowser::rowAt (juce::Point<float> p) const
     {
-        const auto count = (int) visibleItems().size();
+        const auto count = list().visibleCount();
         const auto right = (float) getWidth() - 38.0f;
 
         for (int n = 0; n < visibleRowCount() && scrollRow + n < count; ++n)
@@ -426,7 +306,7 @@ namespace olvar
         if (p.x < sidebarX || p.x >= sidebarX + sidebarWidth)
             return -1;
 
-        for (int i = 0; i < filters.size(); ++i)
+        for (int i = 0; i < getFilters().size(); ++i)
         {
             const auto top = sidebarTop + sidebarPitch * (float) i;
 
@@ -461,7 +341,7 @@ namespace olvar
 
     juce::Rectangle<float> PresetBrowser::thumbBounds() const
     {
-        const auto n = (int) visibleItems().size(), k = visibleRowCount();
+        const auto n = list().visibleCount(), k = visibleRowCount();
 
         if (n <= k)
             return {};
@@ -495,11 +375,15 @@ namespace olvar
         menu.addItem ("Load", guarded ([row] (PresetBrowser& b)
         {
             if (b.callbacks.load)
+            {
+                b.lastLoadedKey = row.key();
                 b.callbacks.load (row);
+            }
+
             b.repaint();
         }));
 
-        menu.addItem (favourites.contains (row.key()) ? "Remove from favourites" : "Add to favourites",
+        menu.addItem (getFavourites().contains (row.key()) ? "Remove from favourites" : "Add to favourites",
                       guarded ([row] (PresetBrowser& b) { b.toggleFavourite (row); }));
 
         if (row.isUser)
@@ -623,8 +507,8 @@ namespace olvar
 
                 const auto stored = browser->callbacks.rename (row, newName);
 
-                if (stored.isNotEmpty() && browser->selectedKey == row.key())
-                    browser->selectedKey = "U:" + stored;
+                if (stored.isNotEmpty() && browser->getSelectedKey() == row.key())
+                    browser->model.setSelectedKey ("U:" + stored);
 
                 browser->refresh();
             }), true);
@@ -643,18 +527,18 @@ namespace olvar
         deleteKey.setBounds (saveAsKey.getX() - 110, h - 50, 100, 36);
         keepOpen.setBounds (deleteKey.getX() - 134, h - 50, 124, 36);
 
-        const auto visible = visibleItems();
+        const auto& shown = list();
 
         if (! scrolledToSelection && h > 0)
         {
             scrolledToSelection = true;
 
             // The selection shows as the third row.
-            if (const auto i = indexOfKey (visible, selectedKey); i < (int) visible.size())
+            if (const auto i = shown.selectedPosition(); i < shown.visibleCount())
                 scrollRow = i - 2;
         }
 
-        clampScroll ((int) visible.size());
+        clampScroll (shown.visibleCount());
     }
 
     //==============================================================================
@@ -683,9 +567,7 @@ namespace olvar
     {
         if (const auto entry = filterAt (e.position); entry >= 0)
         {
-            filter = filters[entry];
-            scrollRow = 0;
-            repaint();
+            setFilter (getFilters()[entry]);
             return;
         }
 
@@ -694,7 +576,7 @@ namespace olvar
         if (r < 0)
             return;
 
-        const auto row = visibleItems()[(size_t) r];
+        const auto row = list().visibleRow (r);
 
         if (e.mods.isRightButtonDown())
         {
@@ -710,7 +592,11 @@ namespace olvar
         }
 
         selectItem (row);
-        loadSelected();
+
+        // The second press of a double click on the row that the first press loaded only selects:
+        // the double click closes the list (with keep-open on), it does not load the preset again.
+        if (e.getNumberOfClicks() < 2 || row.key() != lastLoadedKey)
+            loadSelected();
 
         if (! keepsOpen())
             closeBrowser();
@@ -729,7 +615,7 @@ namespace olvar
     void PresetBrowser::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
     {
         scrollRow += wheel.deltaY < 0.0f ? 1 : -1;
-        clampScroll ((int) visibleItems().size());
+        clampScroll (list().visibleCount());
         repaint();
     }
 
@@ -741,19 +627,19 @@ namespace olvar
             return true;
         }
 
-        const auto visible = visibleItems();
+        const auto& shown = list();
 
-        if (visible.empty())
+        if (shown.visibleCount() == 0)
             return false;
 
-        const auto n = (int) visible.size();
-        const auto i = indexOfKey (visible, selectedKey);
+        const auto n = shown.visibleCount();
+        const auto i = shown.selectedPosition();
         const bool up = key.isKeyCode (juce::KeyPress::upKey), down = key.isKeyCode (juce::KeyPress::downKey);
 
         if ((up || down) && isPlain (key))
         {
             const auto t = i == n ? 0 : juce::jlimit (0, n - 1, up ? i - 1 : i + 1);
-            selectItem (visible[(size_t) t]);
+            selectItem (shown.visibleRow (t));
 
             if (keepsOpen())
                 loadSelected();
@@ -764,8 +650,12 @@ namespace olvar
             return true;
         }
 
+        // Return loads a row the user can see: the selection when the list shows it, else the first
+        // row. A selection that the filter or the search hides (in the editor usually the current
+        // preset, whose changes a load would throw away) is never loaded unseen.
         if (key.isKeyCode (juce::KeyPress::returnKey) && isPlain (key))
         {
+            selectItem (shown.visibleRow (i < n ? i : 0));
             loadSelected();
             closeBrowser();
             return true;
@@ -801,15 +691,16 @@ namespace olvar
         if (hoveredRow < 0)
             return {};
 
-        const auto visible = visibleItems();
-        const auto index = (size_t) (scrollRow + hoveredRow);
-        return index < visible.size() ? visible[index].description : juce::String();
+        const auto& shown = list();
+        const auto index = scrollRow + hoveredRow;
+        return index < shown.visibleCount() ? shown.visibleRow (index).description : juce::String();
     }
 
     //==============================================================================
     void PresetBrowser::paint (juce::Graphics& g)
     {
         const auto w = (float) getWidth(), h = (float) getHeight();
+        const auto& shown = list();
 
         // 1, 2: the panel behind sidebar and list, its edge and top highlight.
         const juce::Rectangle<float> panel (18.0f, 98.0f, w - 36.0f, h - 168.0f);
@@ -839,7 +730,7 @@ namespace olvar
         g.drawEllipse (cx - 6.0f, cy - 6.0f, 12.0f, 12.0f, 1.6f);
         g.drawLine (cx + 4.3f, cy + 4.3f, cx + 8.5f, cy + 8.5f, 1.8f);
 
-        paintSidebar (g);
+        paintSidebar (g, shown);
 
         // 6: the divider between sidebar and list.
         g.setColour (glassInk.withAlpha (0.08f));
@@ -864,12 +755,12 @@ namespace olvar
         g.setColour (glassInk.withAlpha (0.08f));
         g.fillRect (juce::Rectangle<float> (listX, 136.0f, w - 300.0f, 1.0f));
 
-        const auto visible = visibleItems();
-        paintRows (g, visible);
+        paintRows (g, shown);
 
         // 9: a word for an empty list.
-        if (visible.empty())
+        if (shown.visibleCount() == 0)
         {
+            const auto& filter = getFilter();
             const auto message = filter == "Favourites" ? "Click a star to add favourites"
                                : filter == "User"       ? "Save a preset to see it here"
                                : filter == "Recent"     ? "Presets you load show up here"
@@ -885,14 +776,15 @@ namespace olvar
         paintFooter (g);
     }
 
-    void PresetBrowser::paintSidebar (juce::Graphics& g)
+    void PresetBrowser::paintSidebar (juce::Graphics& g, const PresetListModel& shown)
     {
+        const auto& filters = shown.getFilters();
         const auto labelFont = getFont (1, 18.0f, 0.03f), countFont = getFont (1, 16.0f, 0.0f);
 
         for (int i = 0; i < filters.size(); ++i)
         {
             const auto cell = sidebarCell (i);
-            const bool current = filters[i] == filter;
+            const bool current = filters[i] == shown.getFilter();
 
             if (current)
                 fillRounded (g, cell, 6.0f, glassInk.withAlpha (0.14f));
@@ -901,12 +793,12 @@ namespace olvar
 
             text (g, filters[i], { 40.0f, cell.getY(), 198.0f, sidebarCellHeight }, labelFont,
                   current ? tintedTextLight.colour() : tintedTextLight.withAlpha (0.92f), juce::Justification::centredLeft, false);
-            text (g, juce::String (countFor (filters[i])), { sidebarX, cell.getY(), 198.0f, sidebarCellHeight }, countFont,
+            text (g, juce::String (shown.countFor (filters[i])), { sidebarX, cell.getY(), 198.0f, sidebarCellHeight }, countFont,
                   tintedTextDim.withAlpha (0.8f), juce::Justification::centredRight, false);
         }
     }
 
-    void PresetBrowser::paintRows (juce::Graphics& g, const std::vector<Item>& visible)
+    void PresetBrowser::paintRows (juce::Graphics& g, const PresetListModel& shown)
     {
         const auto w = (float) getWidth();
         const auto c = columns();
@@ -916,13 +808,13 @@ namespace olvar
         const auto filledStar = juce::String::charToString ((juce::juce_wchar) 0x2605);
         const auto emptyStar = juce::String::charToString ((juce::juce_wchar) 0x2606);
 
-        for (int n = 0; n < visibleRowCount() && scrollRow + n < (int) visible.size(); ++n)
+        for (int n = 0; n < visibleRowCount() && scrollRow + n < shown.visibleCount(); ++n)
         {
-            const auto& row = visible[(size_t) (scrollRow + n)];
+            const auto& row = shown.visibleRow (scrollRow + n);
             const auto area = rowBounds (n);
             const auto y = area.getY();
 
-            if (row.key() == selectedKey)
+            if (row.key() == shown.getSelectedKey())
             {
                 fillRounded (g, area, 6.0f, accentBlueSoft);
                 g.setColour (accentAmberSoft);
@@ -933,7 +825,7 @@ namespace olvar
                 fillRounded (g, area, 6.0f, glassInk.withAlpha (0.09f));
             }
 
-            const bool favourite = favourites.contains (row.key());
+            const bool favourite = shown.getFavourites().contains (row.key());
             text (g, favourite ? filledStar : emptyStar, { listX, y, starCell, rowHeight }, starFont,
                   favourite ? accentAmber.colour() : tintedTextFaint.withAlpha (0.8f), juce::Justification::centred, false);
 
@@ -978,9 +870,7 @@ namespace olvar
             return;
         }
 
-        const auto users = (int) std::count_if (rows.begin(), rows.end(), [] (const Item& row) { return row.isUser; });
-        const auto factories = (int) rows.size() - users;
-        text (g, juce::String (factories) + " factory" + dot + juce::String (users) + " user" + dot + "Double-click to load",
+        text (g, juce::String (model.factoryRowCount()) + " factory" + dot + juce::String (model.userRowCount()) + " user" + dot + "Double-click to load",
               { 28.0f, h - 68.0f, width, 68.0f }, footerFont, tintedTextDim, juce::Justification::centredLeft, false);
     }
 }

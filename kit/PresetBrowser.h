@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/GlassVisuals.h"
+#include "kit/PresetListModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,8 +19,13 @@ namespace olvar
         Rows are named by keys: "U:" plus the name for a user preset, "F:" plus the name for a factory
         preset. Favourites, the recent list and the selection all speak in keys.
 
-        Lists are never cached: the visible list and every sidebar count are computed from the rows of
-        the last refresh() each time they are painted, hit-tested or stepped through.
+        The list itself (rows, filter, search, favourites, selection) is a PresetListModel: the
+        visible list and the sidebar counts are worked out once per change of the rows, favourites,
+        recent keys, search text, filter or switches, not per paint or mouse move, so that a library
+        of thousands of presets scrolls and hovers smoothly. The search text and the recent list can
+        change without the browser hearing of it (a search set without notification, a preset loaded
+        elsewhere): both are handed to the model before each paint, hit test or key, and it keeps its
+        lists only while they are unchanged.
 
         Message thread only. Dialogs and the row menu that are still open when the browser is deleted
         are dismissed with it, without running their actions. */
@@ -28,27 +34,8 @@ namespace olvar
                           public juce::TextEditor::Listener
     {
     public:
-        /** One row: a plain copyable record. */
-        struct Item
-        {
-            bool isUser = false;        ///< a user preset (else a factory preset)
-            int index = 0;              ///< the owner's position of the preset; handed back, never read
-            juce::String name;
-            juce::String category;      ///< matched exactly by category filters; "Init" never gets one
-            juce::String description;   ///< searched; the row's tooltip and the footer text
-            juce::StringArray tags;     ///< searched; shown in the footer
-            bool hidden = false;        ///< drawn dimmed, never filtered out
-            int quickStartOrder = -1;   ///< 0 or more: in "Quick Start", sorted by this
-            juce::String summary;       ///< the SETTINGS column
-            juce::String character;     ///< the chip's text; no chip when empty
-
-            /** "U:" or "F:" followed by the name. */
-            juce::String key() const;
-
-            /** True when every word occurs, ignoring case, in the name, the category, the
-                description or the tags joined with single spaces (true for no words). */
-            bool matches (const juce::StringArray& words) const;
-        };
+        /** One row: a plain copyable record (see PresetListModel). */
+        using Item = PresetListModel::Item;
 
         /** The colours of one row's chip. */
         struct ChipLook
@@ -113,22 +100,22 @@ namespace olvar
         ~PresetBrowser() override;
 
         //==============================================================================
-        // The list logic.
+        // The list logic (PresetListModel's, under the names the browser's owners know).
 
-        /** The sidebar entries: "All", "Favourites", "Recent", "Quick Start" when asked for, the fixed
-            categories, the factory rows' categories in row order, and "User" last; never "Init", no
-            entry twice. */
         static juce::StringArray buildSidebar (const std::vector<Item>& rows, const juce::StringArray& categories,
-                                               bool showQuickStart);
+                                               bool showQuickStart)
+        {
+            return PresetListModel::buildSidebar (rows, categories, showQuickStart);
+        }
 
-        /** The rows of one filter that match the search text. "Recent" lists the rows in the order of
-            the recent keys, once per occurrence; "Quick Start" sorts by its order, stably. */
         static std::vector<Item> buildList (const std::vector<Item>& rows, const juce::String& filter,
                                             const juce::String& searchText, const juce::StringArray& favourites,
-                                            const juce::StringArray& recent);
+                                            const juce::StringArray& recent)
+        {
+            return PresetListModel::buildList (rows, filter, searchText, favourites, recent);
+        }
 
-        /** The words of a search text: split at spaces, leading "#" characters removed from each. */
-        static juce::StringArray searchWords (const juce::String& text);
+        static juce::StringArray searchWords (const juce::String& text) { return PresetListModel::searchWords (text); }
 
         /** A row's tags as shown in the footer: "#tag" in lower case, two spaces apart. */
         static juce::String tagsText (const Item& row);
@@ -165,13 +152,13 @@ namespace olvar
         void setShowFactory (bool show);
         void setShowUser (bool show);
 
-        const std::vector<Item>& getRows() const noexcept { return rows; }
-        const juce::StringArray& getFilters() const noexcept { return filters; }
-        const juce::StringArray& getFavourites() const noexcept { return favourites; }
-        const juce::String& getFilter() const noexcept { return filter; }
-        const juce::String& getSelectedKey() const noexcept { return selectedKey; }
-        bool isShowingFactory() const noexcept { return showFactory; }
-        bool isShowingUser() const noexcept { return showUser; }
+        const std::vector<Item>& getRows() const noexcept { return model.getRows(); }
+        const juce::StringArray& getFilters() const noexcept { return model.getFilters(); }
+        const juce::StringArray& getFavourites() const noexcept { return model.getFavourites(); }
+        const juce::String& getFilter() const noexcept { return model.getFilter(); }
+        const juce::String& getSelectedKey() const noexcept { return model.getSelectedKey(); }
+        bool isShowingFactory() const noexcept { return model.isShowingFactory(); }
+        bool isShowingUser() const noexcept { return model.isShowingUser(); }
 
         //==============================================================================
         // The view.
@@ -231,18 +218,13 @@ namespace olvar
     private:
         Callbacks callbacks;
 
-        std::vector<Item> rows;
-        juce::StringArray filters;
-        juce::StringArray favourites;
-        juce::String filter { "All" };
-        juce::String selectedKey;
-        bool showFactory = true;
-        bool showUser = true;
+        mutable PresetListModel model;   ///< mutable: list() hands it the search text and recent keys first
 
         int scrollRow = 0;
         int hoveredFilter = -1;
         int hoveredRow = -1;
         bool scrolledToSelection = false;
+        juce::String lastLoadedKey;      ///< the row loaded last: a double click's second press on it loads nothing
 
         SearchBox searchBox;
         GlassButton factory { "FACTORY" }, user { "USER" }, deleteKey { "DELETE" }, saveAsKey { "SAVE AS..." },
@@ -252,7 +234,8 @@ namespace olvar
         std::vector<juce::Component::SafePointer<juce::AlertWindow>> dialogs;
         juce::Component::SafePointer<juce::Component> menuWindow;
 
-        juce::StringArray recentKeys() const;
+        /** The model, after handing it the search box's text and the owner's recent keys. */
+        const PresetListModel& list() const;
         bool keepsOpen() const;
         void closeBrowser();
         void clampScroll (int visibleCount);
@@ -268,8 +251,8 @@ namespace olvar
         /** action, run only while this browser exists. */
         std::function<void()> guarded (std::function<void (PresetBrowser&)> action);
 
-        void paintSidebar (juce::Graphics&);
-        void paintRows (juce::Graphics&, const std::vector<Item>& visible);
+        void paintSidebar (juce::Graphics&, const PresetListModel& shown);
+        void paintRows (juce::Graphics&, const PresetListModel& shown);
         void paintFooter (juce::Graphics&);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)

@@ -1,5 +1,6 @@
 #include "kit/Typefaces.h"
 
+#include "kit/GlyphFallback.h"
 #include "kit/ResourceIndex.h"
 #include "platform/FallbackFace.h"
 
@@ -38,7 +39,7 @@ namespace olvar
             return nullptr;
 
         auto face = juce::Typeface::createSystemTypefaceFor (resource.data, (size_t) resource.size);
-        return platform::withGlyphFallback (face, resource.data, (size_t) resource.size);
+        return withGlyphFallback (face, resource.data, (size_t) resource.size);
     }
 
     juce::Typeface::Ptr typefaceAt (int style)

@@ -1,6 +1,7 @@
 #include "presets/PanelController.h"
 #include "presets/SnapshotAction.h"
 #include "presets/UiState.h"
+#include "presets/ValueText.h"
 #include "engine/TembraProcessor.h"
 #include "services/OutsideJson.h"
 
@@ -76,7 +77,13 @@ namespace tembra
 
     Snapshot& PanelController::unit2Snapshot() const
     {
-        return processor.uiRecord.unitSlots[1].snapshot;
+        return uiRecord().unitSlots[1].snapshot;
+    }
+
+    UiState& PanelController::uiRecord() const
+    {
+        reloadUiStateIfRestored (processor);
+        return processor.uiRecord;
     }
 
     void PanelController::changed()
@@ -170,7 +177,7 @@ namespace tembra
         if (auto* link = parameters.getParameter ("unit_link"); link != nullptr && indexOrPlainValue (*link) > 0.5f)
             return false;
 
-        const auto& record = processor.uiRecord;
+        const auto& record = uiRecord();
         return record.panelUnit == 1 && record.unitSlots[1].filled;
     }
 
@@ -362,7 +369,13 @@ namespace tembra
         if (p == nullptr)
             return false;
 
-        const auto typed = text.trim().replaceCharacter ((juce::juce_wchar) 0x2212, '-').toLowerCase();
+        const auto typed = valueText::prepare (text);
+
+        // Return on the value as the editor showed it keeps the value, even where the text
+        // rounds it.
+        if (typed == valueText::prepare (getKnobText (knob)))
+            return true;
+
         float value = 0.0f;
 
         if (isChoiceKnob (knob))
@@ -372,47 +385,21 @@ namespace tembra
             if (choice == nullptr)
                 return false;
 
-            const auto& names = choice->choices;
-            int taken = -1;
-
-            for (int i = 0; i < names.size() && taken < 0; ++i)
-            {
-                const auto name = names[i].toLowerCase();
-
-                if (name.startsWith (typed) || (typed.isNotEmpty() && name.contains (typed)))
-                    taken = i;
-            }
+            const int taken = valueText::matchChoice (choice->choices, typed);
 
             if (taken < 0)
-            {
-                const auto digits = typed.retainCharacters ("0123456789.");
-
-                if (digits.isEmpty())
-                    return false;
-
-                for (int i = 0; i < names.size() && taken < 0; ++i)
-                    if (names[i].retainCharacters ("0123456789.") == digits)
-                        taken = i;
-
-                if (taken < 0)
-                    return false;
-            }
+                return false;
 
             value = (float) taken;
         }
         else
         {
-            const auto number = typed.retainCharacters ("-+0123456789.");
+            const auto plain = valueText::firstNumber (typed);
 
-            if (number.isEmpty())
+            if (! plain.has_value() || ! std::isfinite (*plain))
                 return false;
 
-            const double plain = number.getDoubleValue();
-
-            if (! std::isfinite (plain))
-                return false;
-
-            value = juce::jlimit (0.0f, 1.0f, normalisedForPlain (*p, (float) plain));
+            value = juce::jlimit (0.0f, 1.0f, normalisedForPlain (*p, (float) juce::jlimit (-1.0e30, 1.0e30, *plain)));
         }
 
         captureBaseline();
@@ -422,7 +409,7 @@ namespace tembra
     }
 
     //==============================================================================
-    void PanelController::commitUndoStep (bool newTransaction)
+    void PanelController::commitUndoStep (bool newTransaction, const juce::String& wheelControl)
     {
         if (! hasBaseline)
             return;
@@ -442,17 +429,27 @@ namespace tembra
 
         auto& undoManager = processor.undoManager;
 
-        if (newTransaction || ! undoManager.canUndo())
+        if (newTransaction || wheelControl.isEmpty() || ! continuesWheelStep (wheelControl))
             undoManager.beginNewTransaction();
 
-        undoManager.perform (new SnapshotAction (parameters, baseline, live),
+        undoManager.perform (new SnapshotAction (parameters, baseline, live, wheelControl),
                              makeUndoLabel (describeChange (baseline, live, parameters)));
         markModified();
     }
 
+    bool PanelController::continuesWheelStep (const juce::String& wheelControl) const
+    {
+        // Empty after an undo or redo, and after beginNewTransaction: nothing to continue then.
+        juce::Array<const juce::UndoableAction*> actions;
+        processor.undoManager.getActionsInCurrentTransaction (actions);
+
+        const auto* latest = actions.isEmpty() ? nullptr : dynamic_cast<const SnapshotAction*> (actions.getLast());
+        return latest != nullptr && latest->wheelControl == wheelControl;
+    }
+
     void PanelController::markModified()
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
 
         if (record.presetStatus != presetStatus::modified)
         {
@@ -466,7 +463,7 @@ namespace tembra
     //==============================================================================
     void PanelController::copyToOtherSlot()
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         const int active = record.activeSlot;
         const int other = active == 0 ? 1 : active == 1 ? 0 : (active + 1) % 4;
 
@@ -476,7 +473,7 @@ namespace tembra
 
     void PanelController::selectSlot (int slot)
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         slot = juce::jlimit (0, 3, slot);
 
         if (slot == record.activeSlot)
@@ -500,7 +497,7 @@ namespace tembra
 
     void PanelController::setPanelUnit (int unit)
     {
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
         const int target = unit == 1 ? 1 : 0;
 
         if (target == record.panelUnit)
@@ -528,7 +525,7 @@ namespace tembra
 
         index = ((index % count) + count) % count;
 
-        auto& record = processor.uiRecord;
+        auto& record = uiRecord();
 
         if (record.panelUnit == 1)
             setPanelUnit (0);
@@ -549,7 +546,7 @@ namespace tembra
 
     void PanelController::stepPreset (int delta)
     {
-        const int current = processor.uiRecord.presetIndex;
+        const int current = uiRecord().presetIndex;
 
         if (juce::isPositiveAndBelow (current, processor.presetLibrary.presets.size()))
             selectPreset (current + delta);
@@ -559,7 +556,7 @@ namespace tembra
 
     void PanelController::publishUnit2()
     {
-        const auto& slot = processor.uiRecord.unitSlots[1];
+        const auto& slot = uiRecord().unitSlots[1];
         const auto text = makeUnit2Json (slot.filled ? slot.snapshot : Snapshot::capture (parameters));
 
         if (text == lastUnit2Json)

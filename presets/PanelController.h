@@ -8,6 +8,7 @@
 namespace tembra
 {
     class TembraProcessor;
+    struct UiState;
 
     /** The second unit's rows as the engine reads them: a one-line JSON array of two objects
         (row A, row B) with thr, mkp, ratio, attack, release, hpf, freq, sys. */
@@ -61,10 +62,21 @@ namespace tembra
             write within 1e-6 of the current normalised value. withGesture wraps the write in a gesture
             of its own, unless one is open on the parameter already. */
         void setParameterValue (const juce::String& id, double plainValue, bool withGesture);
+        /** Sets a knob from the text typed into the value editor, as one undo step (stereo link
+            and the second unit apply as for a drag). A choice knob takes the choice the text names
+            (valueText::matchChoice); any other knob the text's first number in the parameter's own
+            units, clamped to its range. The text as getKnobText shows it changes nothing. False,
+            and nothing changed, for a missing parameter or a text that names no choice or holds no
+            finite number. */
         bool enterValueText (int knob, const juce::String& text);
 
         // Commit and status
-        void commitUndoStep (bool newTransaction);
+        /** Turns the open edit into an undo step. A step made by the mouse wheel names its control
+            in wheelControl (a knob key or "character"); with newTransaction false it joins the
+            current transaction only when that transaction's latest step is a wheel step on the
+            same control, so a burst of wheel steps is one undo step but never takes in a step of
+            another control or another kind. Every other step begins a transaction of its own. */
+        void commitUndoStep (bool newTransaction, const juce::String& wheelControl = {});
         void markModified();
 
         // Slots, units and presets
@@ -74,6 +86,11 @@ namespace tembra
         void selectPreset (int index);
         void stepPreset (int delta);
         void publishUnit2();
+
+        /** The processor's UI state record, read again first when the host has restored a state
+            since it was read, so that a change made through it lands on the restored record.
+            Every read and change of the record here goes through it. Message thread. */
+        UiState& uiRecord() const;
 
         /** Stores the UI state record after a change to it and tells the editor (onChange). Message
             thread. */
@@ -90,6 +107,9 @@ namespace tembra
         juce::RangedAudioParameter* knobParameter (int knob) const;
         void beginGestureOn (juce::RangedAudioParameter*);   ///< unless one is open on it already
         Snapshot& unit2Snapshot() const;
+
+        /** Whether the undo manager's current transaction ends with a wheel step on that control. */
+        bool continuesWheelStep (const juce::String& wheelControl) const;
 
         juce::String lastUnit2Json;
         Snapshot baseline;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -54,11 +55,21 @@ namespace tembra
             return value.isInt() || value.isInt64() || value.isDouble();
         }
 
+        // A text as the library keeps it: without control characters, which the file may hold
+        // (written by hand or by an earlier version) but no list or label can show. Removing any
+        // counts as dropped.
+        juce::String keptText (const juce::String& text, bool& dropped)
+        {
+            auto kept = withoutControlCharacters (text);
+            dropped = dropped || kept != text;
+            return kept;
+        }
+
         // A text member: a member of another type counts as missing (and as dropped).
         juce::String readText (const juce::var& value, bool& dropped)
         {
             if (value.isString())
-                return value.toString();
+                return keptText (value.toString(), dropped);
 
             dropped = dropped || ! value.isVoid();
             return {};
@@ -72,7 +83,9 @@ namespace tembra
             const auto& name = element[nameKey];
             auto* values = element[valuesKey].getDynamicObject();
 
-            if (object == nullptr || ! name.isString() || name.toString().isEmpty() || values == nullptr)
+            const auto shownName = name.isString() ? keptText (name.toString(), dropped) : juce::String();
+
+            if (object == nullptr || shownName.isEmpty() || values == nullptr)
             {
                 dropped = true;
                 return std::nullopt;
@@ -84,7 +97,7 @@ namespace tembra
 
             Preset p;
             p.isUser = true;
-            p.name = name.toString();
+            p.name = shownName;
             p.category = canonicalCategory (readText (element[categoryKey], dropped));
 
             if (p.category.isEmpty())
@@ -98,7 +111,7 @@ namespace tembra
                 for (const auto& tag : *tags)
                 {
                     if (tag.isString())
-                        p.tags.add (tag.toString());
+                        p.tags.add (keptText (tag.toString(), dropped));
                     else
                         dropped = true;
                 }
@@ -235,16 +248,34 @@ namespace tembra
             std::unordered_map<juce::String, std::deque<int>, StringHash> indices;
         };
 
+        /*  The first of "name (2)", "name (3)", ... that no preset in the list has and that is no
+            factory preset's name. */
+        juce::String numberedName (const juce::String& name, const juce::Array<Preset>& list,
+                                   const std::function<bool (const juce::String&)>& isFactoryName)
+        {
+            for (int n = 2;; ++n)
+            {
+                const auto candidate = name + " (" + juce::String (n) + ")";
+
+                if (! isFactoryName (candidate)
+                     && std::none_of (list.begin(), list.end(), [&] (const Preset& p) { return p.name == candidate; }))
+                    return candidate;
+            }
+        }
+
         /*  The three-way merge of a write: own is this instance's list, base what it last read or
             wrote, disk what the file holds now. savedHere is the index in own of the preset the
             user has just saved (or -1): an explicit save is this instance's change even when it
-            leaves the preset as it was. */
+            leaves the preset as it was. A preset of the file that this instance's version would
+            replace, but which this instance never saw (saved or changed elsewhere since it last
+            read the file), is kept under a numbered name. */
         juce::Array<Preset> mergeWithFile (const juce::Array<Preset>& own, const juce::Array<Preset>& base,
-                                           const juce::Array<Preset>& disk, int savedHere)
+                                           const juce::Array<Preset>& disk, int savedHere,
+                                           const std::function<bool (const juce::String&)>& isFactoryName)
         {
             PresetsByName baseByName (base), diskByName (disk);
             std::vector<bool> baseKept ((size_t) base.size(), false), diskTaken ((size_t) disk.size(), false);
-            juce::Array<Preset> merged;
+            juce::Array<Preset> merged, unseen;
 
             for (int i = 0; i < own.size(); ++i)
             {
@@ -261,7 +292,13 @@ namespace tembra
                 const bool unchanged = i != savedHere && b >= 0 && samePreset (base.getReference (b), preset);
 
                 if (! unchanged)
+                {
                     merged.add (preset);              // changed, added, renamed or saved here: this version
+
+                    if (d >= 0 && (b < 0 || ! samePreset (base.getReference (b), disk.getReference (d)))
+                         && ! samePreset (disk.getReference (d), preset))
+                        unseen.add (disk.getReference (d));
+                }
                 else if (d >= 0)
                     merged.add (disk.getReference (d)); // untouched here: the file's version
                 // else: deleted or renamed elsewhere
@@ -286,6 +323,12 @@ namespace tembra
             for (int d = 0; d < disk.size(); ++d)
                 if (! diskTaken[(size_t) d] && ! wasRemovedHere (disk.getReference (d)))
                     merged.add (disk.getReference (d)); // made or changed elsewhere
+
+            for (auto preset : unseen)
+            {
+                preset.name = numberedName (preset.name, merged, isFactoryName);
+                merged.add (preset);
+            }
 
             return merged;
         }
@@ -355,7 +398,9 @@ namespace tembra
 
         // A missing or unreadable file says nothing about what others deleted.
         const int savedHere = isUserIndex (savedIndex) ? savedIndex - factoryCount : -1;
-        const auto merged = onDisk.exists && ! onDisk.unreadable ? mergeWithFile (own, synced, onDisk.presets, savedHere) : own;
+        const auto isFactory = [this] (const juce::String& name) { return isFactoryName (name); };
+        const auto merged = onDisk.exists && ! onDisk.unreadable ? mergeWithFile (own, synced, onDisk.presets, savedHere, isFactory)
+                                                                 : own;
         juce::Array<juce::var> elements;
 
         for (const auto& preset : merged)
@@ -378,6 +423,13 @@ namespace tembra
         preset.isUser = true;
         preset.name = cleanUserName (preset.name);
         preset.author = cleanUserName (preset.author);
+        preset.category = cleanUserName (preset.category);
+        preset.description = cleanUserName (preset.description);
+
+        for (auto& tag : preset.tags)
+            tag = cleanUserName (tag);
+
+        preset.tags.removeEmptyStrings();
 
         if (preset.name.isEmpty())
         {
@@ -460,6 +512,14 @@ namespace tembra
         if (! isUserIndex (index))
             return false;
 
+        const auto name = presets.getReference (index).name;
+        const auto countNamed = [this, &name]
+        {
+            return (int) std::count_if (presets.begin() + factoryCount, presets.end(),
+                                        [&name] (const Preset& p) { return p.name == name; });
+        };
+
+        const int before = countNamed();
         const auto previous = presets;
         presets.remove (index);
 
@@ -469,7 +529,9 @@ namespace tembra
             return false;
         }
 
-        return true;
+        // When another instance changed the preset meanwhile, the merge keeps its version: the
+        // preset is still there, and the delete did not happen.
+        return countNamed() < before;
     }
 
     int PresetLibrary::indexOf (const juce::String& name, bool isUser) const
@@ -541,21 +603,27 @@ namespace tembra
     }
 
     //==============================================================================
-    juce::String cleanUserName (const juce::String& typed)
+    juce::String withoutControlCharacters (const juce::String& text)
     {
         juce::String kept;
-        kept.preallocateBytes (typed.getNumBytesAsUTF8());
+        kept.preallocateBytes (text.getNumBytesAsUTF8());
 
-        for (auto c = typed.getCharPointer(); ! c.isEmpty(); ++c)
+        for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
         {
-            const auto code = *c;
+            const auto code = (juce::uint32) *c;
             const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
+            const bool noCharacter = (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff;
 
-            if (! control)
-                kept << juce::String::charToString (code);
+            if (! control && ! noCharacter)
+                kept << juce::String::charToString (*c);
         }
 
-        return kept.trim();
+        return kept;
+    }
+
+    juce::String cleanUserName (const juce::String& typed)
+    {
+        return withoutControlCharacters (typed).trim();
     }
 
     juce::NamedValueSet capturePresetValues (const Snapshot& s)

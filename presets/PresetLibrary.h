@@ -28,8 +28,10 @@ namespace tembra
         Several instances (of either format) share the file. Just before writing, the file is read
         again and merged with this list against the presets this instance last read or wrote: a
         preset this instance changed, added or renamed, and the preset that saveUserPreset() stores
-        (even unchanged: the user asked for it), is written as it has it; every other preset is
-        written as the file has it now; a preset in the file that this instance does not have is
+        (even unchanged: the user asked for it), is written as it has it; when that replaces a
+        preset of the file that this instance never saw (saved or changed elsewhere since it last
+        read the file), that one is kept under the first free numbered name, "Lead Vox (2)",
+        "Lead Vox (3)", ...; every other preset is written as the file has it now; a preset in the file that this instance does not have is
         kept (appended to this list) unless this instance deleted, renamed or replaced that very
         preset; any other preset this instance has unchanged but the file no longer holds was
         deleted or renamed elsewhere and leaves this list too.
@@ -68,7 +70,10 @@ namespace tembra
             of that name made elsewhere since this instance last read it) or not written. */
         juce::String renameUserPreset (int index, const juce::String& newName);
 
-        /** False for a factory index, an index out of range, or when the file could not be written. */
+        /** True when the preset is gone. False for a factory index, an index out of range, when
+            the file could not be written, or when another instance changed the preset since this
+            one read it: the merge keeps that version, which is then in this list (the list may
+            have changed order). */
         bool deleteUserPreset (int index);
 
         /** First preset with this exact name and origin, or -1. */
@@ -94,9 +99,15 @@ namespace tembra
         juce::Array<Preset> synced;
     };
 
-    /** A name the user typed as it is stored: without control characters (line breaks, tabs, escape
-        and the like, which would break the one-line lists and labels that show names) and without
-        white space at either end. */
+    /** Text without control characters (line breaks, tabs, escape and the like, which would break
+        the one-line lists and labels that show it) and without code points that are no character
+        (lone surrogates); everything else exactly as it was. Texts read back from files (user
+        presets, the UI state) are kept this way, so names still match their presets. */
+    juce::String withoutControlCharacters (const juce::String& text);
+
+    /** A text the user typed or a file name gave, as it is stored and shown: a preset's name,
+        author, category, description and each tag, a preset file's name. withoutControlCharacters,
+        then without white space at either end. */
     juce::String cleanUserName (const juce::String& typed);
 
     /** The values of a new user preset, from row A, mix, output and the character. */

@@ -4,8 +4,9 @@
 
 namespace tembra
 {
-    SnapshotAction::SnapshotAction (juce::AudioProcessorValueTreeState& p, const Snapshot& b, const Snapshot& a)
-        : parameters (&p), before (b), after (a)
+    SnapshotAction::SnapshotAction (juce::AudioProcessorValueTreeState& p, const Snapshot& b, const Snapshot& a,
+                                    const juce::String& wheel)
+        : parameters (&p), before (b), after (a), wheelControl (wheel)
     {
     }
 

@@ -11,7 +11,11 @@ namespace tembra
     class SnapshotAction : public juce::UndoableAction
     {
     public:
-        SnapshotAction (juce::AudioProcessorValueTreeState& parameters, const Snapshot& before, const Snapshot& after);
+        /** wheelControl names the control of a step made by the mouse wheel (a knob key or
+            "character"), which a following wheel step of the same control may join; empty for
+            every other step. */
+        SnapshotAction (juce::AudioProcessorValueTreeState& parameters, const Snapshot& before, const Snapshot& after,
+                        const juce::String& wheelControl = {});
 
         bool perform() override;
         bool undo() override;
@@ -20,6 +24,7 @@ namespace tembra
         juce::AudioProcessorValueTreeState* parameters;
         Snapshot before;
         Snapshot after;
+        juce::String wheelControl;
     };
 
     /** What changed between two panel states, for the undo history: one control with its change,

@@ -1,5 +1,6 @@
 #include "presets/UiState.h"
 #include "engine/TembraProcessor.h"
+#include "presets/PresetLibrary.h"
 #include "services/OutsideJson.h"
 
 #include <cmath>
@@ -80,7 +81,8 @@ namespace tembra
         if (object->hasProperty ("pi"))
             presetIndex = juce::jmax (0, readInt (object->getProperty ("pi")));
 
-        if (const auto name = readText (object->getProperty ("pname")); name.isNotEmpty())
+        // The name the top bar shows: without control characters, as the library keeps names.
+        if (const auto name = withoutControlCharacters (readText (object->getProperty ("pname"))); name.isNotEmpty())
             presetName = name;
 
         if (const auto status = readText (object->getProperty ("pdirty")); status.isNotEmpty())
@@ -96,11 +98,43 @@ namespace tembra
 
     void saveUiState (TembraProcessor& processor)
     {
-        processor.setUiState (processor.uiRecord.toJson());
+        auto& record = processor.uiRecord;
+        const auto text = record.toJson();
+
+        {
+            // The lock keeps a restore on another thread from landing between the check and the write.
+            const juce::ScopedLock guard (processor.stateLock);
+
+            if (processor.stateVersion.load() == record.syncedVersion && processor.getUiState() == record.syncedText)
+            {
+                processor.setUiState (text);
+                record.syncedText = text;
+                return;
+            }
+        }
+
+        loadUiState (processor);
     }
 
     void loadUiState (TembraProcessor& processor)
     {
-        processor.uiRecord.fromJson (processor.getUiState());
+        // The version first: a restore that lands in between makes the record read again later,
+        // never marks an older text as read.
+        const int version = processor.stateVersion.load();
+        const auto text = processor.getUiState();
+        auto& record = processor.uiRecord;
+
+        record.fromJson (text);
+        record.syncedText = text;
+        record.syncedVersion = version;
+    }
+
+    bool reloadUiStateIfRestored (TembraProcessor& processor)
+    {
+        if (processor.stateVersion.load() == processor.uiRecord.syncedVersion)
+            return false;
+
+        loadUiState (processor);
+        return true;
     }
 }

@@ -37,11 +37,27 @@ namespace tembra
 
         /** Replaces the whole record; whatever cannot be read keeps its default. */
         void fromJson (const juce::String& text);
+
+        /** Not part of the text: the processor's UI state text this record was last read from or
+            written to, and the processor's state version at that read. A processor's record
+            starts in step with its empty text and version 0. */
+        juce::String syncedText;
+        int syncedVersion = 0;
     };
 
-    /** Writes the processor's record into its UI state text. */
+    /** Writes the processor's record into its UI state text, unless the host has restored a state
+        since the record was read or written (the text is no longer the one the record is in step
+        with, or the state version moved on): then the record is read again from the restored text
+        and nothing is written, so an older record never goes over a restored one (what the caller
+        changed in the older record is dropped, as the restore dropped it). The check and the write
+        hold the processor's state lock. Message thread. */
     void saveUiState (TembraProcessor& processor);
 
-    /** Reads the processor's record from its UI state text. */
+    /** Reads the processor's record from its UI state text. Message thread. */
     void loadUiState (TembraProcessor& processor);
+
+    /** loadUiState when the host restored a state since the record was read (its state version
+        moved on); true when it did. A change is best made to the record after this. Message
+        thread. */
+    bool reloadUiStateIfRestored (TembraProcessor& processor);
 }

@@ -53,6 +53,70 @@ namespace olvar::settings
         {
             return (juce::int64) text.getNumBytesAsUTF8() <= SettingsFile::maxFileBytes;
         }
+
+        /** What the file holds now. */
+        struct FileValues
+        {
+            enum class State { nothing, read, unreadable };
+
+            State state = State::nothing;             ///< nothing: missing or empty
+            juce::StringPairArray values { false };   ///< when read
+            bool repaired = false;                    ///< read with U+FFFD for bytes that were no text
+        };
+
+        FileValues readValues (const juce::File& file)
+        {
+            FileValues content;
+
+            if (! file.existsAsFile())
+                return content;
+
+            const auto xml = outside::readXmlFile (file, { SettingsFile::maxFileBytes, outside::xmlLimits.maxDepth });
+
+            if (xml.outcome == outside::Outcome::empty || xml.outcome == outside::Outcome::missing)
+                return content;
+
+            if (xml.isRead() && isFlatListOfValues (*xml.root))
+            {
+                for (const auto* value : xml.root->getChildIterator())
+                    if (const auto name = value->getStringAttribute (nameAttribute); name.isNotEmpty())
+                        content.values.set (name, value->getStringAttribute (valueAttribute));
+
+                if (fitsTheFile (documentText (content.values)))
+                {
+                    content.state = FileValues::State::read;
+                    content.repaired = xml.repaired;
+                    return content;
+                }
+            }
+
+            content.values.clear();
+            content.state = FileValues::State::unreadable;
+            return content;
+        }
+
+        /*  The file's values with this object's own changes: every key that own sets to another
+            text than base (the values this object last read or wrote) takes own's text, every
+            key of base that own no longer has is removed, every other key keeps the file's. */
+        juce::StringPairArray mergedValues (const juce::StringPairArray& disk, const juce::StringPairArray& own,
+                                            const juce::StringPairArray& base)
+        {
+            auto merged = disk;
+
+            for (int i = 0; i < own.size(); ++i)
+            {
+                const auto& key = own.getAllKeys()[i];
+
+                if (! base.containsKey (key) || base[key] != own.getAllValues()[i])
+                    merged.set (key, own.getAllValues()[i]);
+            }
+
+            for (const auto& key : base.getAllKeys())
+                if (! own.containsKey (key))
+                    merged.remove (juce::StringRef (key));
+
+            return merged;
+        }
     }
 
     // The framework's part gets no file: it neither reads nor writes one.
@@ -60,52 +124,94 @@ namespace olvar::settings
         : juce::PropertiesFile (juce::File(), optionsToUse),
           target (fileToUse)
     {
-        if (target == juce::File() || ! target.existsAsFile())
+        if (target == juce::File())
             return;
 
-        const auto xml = outside::readXmlFile (target, { maxFileBytes, outside::xmlLimits.maxDepth });
+        const auto content = readValues (target);
 
-        if (xml.isRead() && isFlatListOfValues (*xml.root))
+        if (content.state == FileValues::State::unreadable && keepNumberedBackup (target, true) == juce::File())
         {
-            for (const auto* value : xml.root->getChildIterator())
-                if (const auto name = value->getStringAttribute (nameAttribute); name.isNotEmpty())
-                    getAllProperties().set (name, value->getStringAttribute (valueAttribute));
-
-            if (fitsTheFile (documentText (getAllProperties())))
-            {
-                copyBeforeWriting = xml.repaired;
-                return;
-            }
-
-            getAllProperties().clear();
+            target = juce::File();
+            return;
         }
 
-        if (xml.outcome == outside::Outcome::empty)
+        if (content.state == FileValues::State::read)
+        {
+            getAllProperties() = content.values;
+            synced = content.values;
+        }
+
+        seen = stampNow();
+    }
+
+    SettingsFile::Stamp SettingsFile::stampNow() const
+    {
+        if (! target.existsAsFile())
+            return {};
+
+        // Every write replaces the file by another (a new file identity), so a rewrite within the
+        // same second and of the same size is seen as well.
+        return { target.getFileIdentifier(), target.getSize(), target.getLastModificationTime().toMilliseconds() };
+    }
+
+    void SettingsFile::reloadIfChanged()
+    {
+        const juce::ScopedLock guard (getLock());
+
+        if (target == juce::File())
             return;
 
-        if (keepNumberedBackup (target, true) == juce::File())
-            target = juce::File();
+        const auto now = stampNow();
+
+        if (now == seen)
+            return;
+
+        seen = now;
+
+        const auto onDisk = readValues (target);
+
+        if (onDisk.state != FileValues::State::read)
+            return;
+
+        getAllProperties() = mergedValues (onDisk.values, getAllProperties(), synced);
+        synced = onDisk.values;
     }
 
     void SettingsFile::propertyChanged()
     {
         const juce::ScopedLock guard (getLock());
 
-        const auto text = documentText (getAllProperties());
-
-        if (target == juce::File() || ! fitsTheFile (text) || ! target.getParentDirectory().createDirectory())
+        if (target == juce::File())
             return;
 
-        if (copyBeforeWriting)
-        {
-            if (keepNumberedBackup (target, false) == juce::File())
-                return;
+        const auto onDisk = readValues (target);
+        const bool merge = onDisk.state == FileValues::State::read;
+        const auto next = merge ? mergedValues (onDisk.values, getAllProperties(), synced) : getAllProperties();
+        const auto text = documentText (next);
 
-            copyBeforeWriting = false;
-        }
+        if (! fitsTheFile (text) || ! target.getParentDirectory().createDirectory())
+            return;
+
+        // A file that would not come back as it is gets a copy first.
+        if ((onDisk.state == FileValues::State::unreadable || onDisk.repaired) && keepNumberedBackup (target, false) == juce::File())
+            return;
 
         // Through a temporary file that replaces the target only once every byte arrived (the
         // framework's replaceWithText puts a short write in place all the same).
-        tembra::writeDataFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (! tembra::writeDataFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        {
+            // The change stays a change: it is written with the next one.
+            if (merge)
+            {
+                getAllProperties() = next;
+                synced = onDisk.values;
+            }
+
+            return;
+        }
+
+        getAllProperties() = next;
+        synced = next;
+        seen = stampNow();
     }
 }

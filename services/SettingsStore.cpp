@@ -59,6 +59,11 @@ namespace olvar::settings
             fileSlot = std::make_unique<SettingsFile> (file, makeOptions());
         }
 
+        // What other instances wrote since this one last looked (a look at the file's size and
+        // time when nothing changed): every reader sees the file's values, and a list that is
+        // read, changed and written back keeps what the others added to it.
+        fileSlot->reloadIfChanged();
+
         if (! releaserArmed && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         {
             releaserArmed = true;

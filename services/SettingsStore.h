@@ -6,7 +6,8 @@
 namespace olvar::settings
 {
     /** The process-wide per-user settings file (settings.xml in the product folder), created on
-        first use from any thread. Every change is written to disk inside the call that made it.
+        first use from any thread. Every change is written to disk inside the call that made it,
+        merged with what other instances wrote; each call first takes in what they wrote since.
         How it is read and written, and what becomes of a file it cannot read: SettingsFile.
         Never null. */
     juce::PropertiesFile& getSettings();

@@ -5,9 +5,13 @@ set -euo pipefail
 
 tembra_setup()
 {
+    # libfontconfig1-dev: the plug-in finds installed faces for characters Barlow and the embedded
+    # DejaVu Sans lack. fonts-wqy-microhei (Chinese, Japanese kana, Korean; 5 MB) and fonts-symbola
+    # (symbols and monochrome emoji; 3 MB) let the tests see that fallback draw; the plug-in needs
+    # neither.
     local packages=(juce-modules-source cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev
                     xvfb xauth openbox imagemagick xdotool fonts-dejavu-core libxtst-dev libqt6core6
-                    python3 openssl)
+                    python3 openssl libfontconfig1-dev fonts-wqy-microhei fonts-symbola)
 
     # npm fetches the typefaces; machines without Node.js get Debian's.
     command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -30,10 +30,46 @@ namespace tembra::ui
             return &library.presets.getReference (index);
         }
 
+        /** The name offered for a new preset: "User " and the number of user presets plus one, or
+            the next number up that no preset has yet, so that Save never replaces a preset
+            unasked. */
+        juce::String suggestedName (const PresetLibrary& library)
+        {
+            for (int n = library.presets.size() - library.factoryCount + 1;; ++n)
+            {
+                const auto name = "User " + juce::String (n);
+
+                if (library.indexOf (name, true) < 0 && library.indexOf (name, false) < 0)
+                    return name;
+            }
+        }
+
+        /** Keeps typed and pasted text as the library will store it: line breaks become blanks
+            (as a one-line field shows them), other control characters go; then at most maxLength
+            characters in the field (no limit when 0). */
+        class TypedTextFilter : public juce::TextEditor::InputFilter
+        {
+        public:
+            explicit TypedTextFilter (int maxLengthToAllow) : maxLength (maxLengthToAllow) {}
+
+            juce::String filterNewText (juce::TextEditor& field, const juce::String& newInput) override
+            {
+                const auto text = withoutControlCharacters (newInput.replaceCharacters ("\r\n", "  "));
+
+                if (maxLength <= 0)
+                    return text;
+
+                return text.substring (0, maxLength - (field.getTotalNumChars() - field.getHighlightedRegion().getLength()));
+            }
+
+        private:
+            const int maxLength;
+        };
+
         void styleField (juce::TextEditor& field, int maxLength, const juce::String& placeholder)
         {
             styleGlassTextEditor (field, 14.0f);
-            field.setInputRestrictions (maxLength);
+            field.setInputFilter (new TypedTextFilter (maxLength), true);
 
             if (placeholder.isNotEmpty())
                 field.setTextToShowWhenEmpty (placeholder, olvar::tintedTextFaint);
@@ -90,9 +126,9 @@ namespace tembra::ui
         }
         else
         {
-            nameField.setText ("User " + juce::String (library.presets.size() - library.factoryCount + 1), false);
+            nameField.setText (suggestedName (library), false);
             category = current != nullptr && categories.contains (current->category) ? current->category : juce::String ("User");
-            authorField.setText (olvar::settings::author(), false);
+            authorField.setText (cleanUserName (olvar::settings::author()), false);
             tagsField.setText (current != nullptr ? current->tags.joinIntoString (", ") : juce::String(), false);
         }
 
@@ -257,7 +293,7 @@ namespace tembra::ui
         Preset preset;
         preset.name = nameField.getText().trim();
         preset.category = presetCategoryNames()[categoryIndex];
-        preset.author = authorField.getText().trim();
+        preset.author = cleanUserName (authorField.getText());
         preset.description = descriptionField.getText().trim();
         preset.tags = tagsFromText (tagsField.getText());
 

@@ -3,9 +3,9 @@
 // The part of the CLAP 1.2 C interface that Tembra.clap and our CLAP hosting tools use: the entry
 // point, the plug-in factory and descriptor, the plug-in and host objects, processing with audio
 // buffers and events, byte streams, and the extensions audio-ports, configurable-audio-ports,
-// params, state, latency, gui (X11 embedding) and thread-check. Struct layouts, identifiers and
-// constants follow the published ABI (plain C structs, natural alignment, UTF-8 strings); anything
-// the glue does not use is left out.
+// params, state, latency, gui (X11 embedding), timer-support, posix-fd-support and thread-check.
+// Struct layouts, identifiers and constants follow the published ABI (plain C structs, natural
+// alignment, UTF-8 strings); anything the glue does not use is left out.
 
 #include <cstdint>
 
@@ -413,6 +413,50 @@ extern "C"
         bool (*request_show) (const clap_host* host);
         bool (*request_hide) (const clap_host* host);
         void (*closed) (const clap_host* host, bool was_destroyed);
+    };
+
+    //==============================================================================================
+    // timer-support: periodic calls from the host's main loop
+
+    inline constexpr const char* clapExtTimerSupport = "clap.timer-support";
+
+    struct clap_plugin_timer_support
+    {
+        void (*on_timer) (const clap_plugin* plugin, clap_id timer_id);
+    };
+
+    struct clap_host_timer_support
+    {
+        // The host may lengthen a short period (30 Hz should be allowed).
+        bool (*register_timer) (const clap_host* host, uint32_t period_ms, clap_id* timer_id);
+        bool (*unregister_timer) (const clap_host* host, clap_id timer_id);
+    };
+
+    //==============================================================================================
+    // posix-fd-support: file descriptors watched by the host's main loop
+
+    inline constexpr const char* clapExtPosixFdSupport = "clap.posix-fd-support";
+
+    enum : uint32_t
+    {
+        CLAP_POSIX_FD_READ = 1u << 0,
+        CLAP_POSIX_FD_WRITE = 1u << 1,
+        CLAP_POSIX_FD_ERROR = 1u << 2
+    };
+
+    using clap_posix_fd_flags = uint32_t;
+
+    struct clap_plugin_posix_fd_support
+    {
+        // Level-triggered: called for as long as a watched condition holds.
+        void (*on_fd) (const clap_plugin* plugin, int fd, clap_posix_fd_flags flags);
+    };
+
+    struct clap_host_posix_fd_support
+    {
+        bool (*register_fd) (const clap_host* host, int fd, clap_posix_fd_flags flags);
+        bool (*modify_fd) (const clap_host* host, int fd, clap_posix_fd_flags flags);
+        bool (*unregister_fd) (const clap_host* host, int fd);
     };
 
     //==============================================================================================

@@ -128,7 +128,13 @@ namespace tembra::clap
             window->removeFromDesktop();
 
         window.reset();
-        editor.reset();   // the editor goes before its processor
+
+        // The processor hands out no editor that is being deleted (as the framework's own glue
+        // does it); the editor goes before its processor.
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+
+        editor.reset();
     }
 
     double ClapEditorHost::platformScale() const

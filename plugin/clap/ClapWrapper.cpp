@@ -272,14 +272,14 @@ namespace tembra::clap
 
         bool guiCreate (const clap_plugin* p, const char* api, bool isFloating)
         {
-            auto* e = editorOf (p);
-            return e != nullptr && ClapEditorHost::isApiSupported (api, isFloating) && e->create();
+            auto* w = ClapWrapper::from (p);
+            return w != nullptr && w->createEditor (api, isFloating);
         }
 
         void guiDestroy (const clap_plugin* p)
         {
-            if (auto* e = editorOf (p))
-                e->destroy();
+            if (auto* w = ClapWrapper::from (p))
+                w->destroyEditor();
         }
 
         bool guiSetScale (const clap_plugin* p, double scale)
@@ -304,10 +304,12 @@ namespace tembra::clap
         {
             auto* e = editorOf (p);
 
-            if (e == nullptr || hints == nullptr || ! e->canResize())
+            if (e == nullptr || hints == nullptr || ! e->exists())
                 return false;
 
-            *hints = { true, true, false, 0, 0 };
+            // A fixed-size editor says so (a host reports a refusal here as a failure to open).
+            const bool resizable = e->canResize();
+            *hints = { resizable, resizable, false, 0, 0 };
             return true;
         }
 
@@ -348,6 +350,23 @@ namespace tembra::clap
         const clap_plugin_gui guiExtension { guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale,
                                              guiGetSize, guiCanResize, guiGetResizeHints, guiAdjustSize, guiSetSize,
                                              guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide };
+
+        //==========================================================================================
+        void timerFired (const clap_plugin* p, clap_id id)
+        {
+            if (auto* w = ClapWrapper::from (p))
+                w->onTimer (id);
+        }
+
+        const clap_plugin_timer_support timerExtension { timerFired };
+
+        void descriptorReady (const clap_plugin* p, int fd, clap_posix_fd_flags flags)
+        {
+            if (auto* w = ClapWrapper::from (p))
+                w->onFd (fd, flags);
+        }
+
+        const clap_plugin_posix_fd_support descriptorExtension { descriptorReady };
     }
 
     //==============================================================================================
@@ -378,7 +397,7 @@ namespace tembra::clap
     }
 
     ClapWrapper::ClapWrapper (const clap_host* h, std::shared_ptr<JuceSession> s, std::unique_ptr<TembraProcessor> p)
-        : host (h), session (std::move (s)), processor (std::move (p))
+        : host (h), session (std::move (s)), mainLoop (*h, *session), processor (std::move (p))
     {
         clapPlugin = { &descriptor(), this, pluginInit, pluginDestroy, pluginActivate, pluginDeactivate,
                        pluginStartProcessing, pluginStopProcessing, pluginReset, pluginProcess,
@@ -386,8 +405,9 @@ namespace tembra::clap
 
         parametersMapped = params.build (*processor, [this] (const juce::String& id) { return processor->parameters.getRawParameterValue (id); });
 
-        // The host runs JUCE's message loop only when asked to: an idle instance asks for nothing,
-        // and a latency change is passed on through a main-thread call asked for after processing.
+        // The host runs JUCE's message loop only when asked to (or while an editor is open): an
+        // idle instance asks for nothing, and a latency change is passed on through a main-thread
+        // call asked for after processing.
         processor->stopIdleTimers();
 
         editorHost = std::make_unique<ClapEditorHost> (*processor, [this] (uint32_t width, uint32_t height)
@@ -405,6 +425,8 @@ namespace tembra::clap
             processor->removeListener (this);
         }
 
+        mainLoop.stopFollowUp();
+        mainLoop.stopEditorLoop();
         editorHost.reset();
 
         if (active)
@@ -432,6 +454,7 @@ namespace tembra::clap
         hostState = hostExtension<clap_host_state> (host, clapExtState);
         hostLatency = hostExtension<clap_host_latency> (host, clapExtLatency);
         hostGui = hostExtension<clap_host_gui> (host, clapExtGui);
+        mainLoop.connect();
 
         // The sidechain port always exists for a CLAP host, so its bus is enabled from the start.
         processor->setBusesLayout (busesFor (ports));
@@ -450,6 +473,8 @@ namespace tembra::clap
             return false;
 
         blockSize = (int) std::min (maxFrames, largestBlock);
+        reminderFrames = std::max (blockSize, (int) (sampleRate * restartReminderMs / 1000.0));
+        framesSinceReminder = 0;
 
         for (auto* buffer : { &silence, &discard, &inputCopy, &keyCopy })
             buffer->setSize (2, blockSize);
@@ -465,7 +490,9 @@ namespace tembra::clap
         if (reportedLatency.exchange (newLatency) != newLatency && hostLatency != nullptr && hostLatency->changed != nullptr)
             hostLatency->changed (host);
 
-        restartRequested = false;
+        restartWanted = false;
+        restartAsked = false;
+        watchingLoadedState = false;
         active = true;
         return true;
     }
@@ -513,15 +540,32 @@ namespace tembra::clap
         if (is (clapExtState)) return &stateExtension;
         if (is (clapExtLatency)) return &latencyExtension;
         if (is (clapExtGui)) return &guiExtension;
+        if (is (clapExtTimerSupport)) return &timerExtension;
+        if (is (clapExtPosixFdSupport)) return &descriptorExtension;
 
         return nullptr;
     }
 
     void ClapWrapper::onMainThread()
     {
-        if (! isMainThread())
-            return;
+        if (isMainThread())
+            serviceMainThread();
+    }
 
+    void ClapWrapper::onTimer (clap_id id)
+    {
+        if (isMainThread() && mainLoop.isOwnTimer (id))
+            serviceMainThread();
+    }
+
+    void ClapWrapper::onFd (int fd, clap_posix_fd_flags)
+    {
+        if (isMainThread() && mainLoop.isOwnDescriptor (fd))
+            serviceMainThread();
+    }
+
+    void ClapWrapper::serviceMainThread()
+    {
         callbackRequested = false;
         notifyHostChanges();
         processor->applyPendingLatency();
@@ -535,7 +579,38 @@ namespace tembra::clap
                 hostState->mark_dirty (host);
         }
 
+        askForRestartIfDue();
         session->dispatch();
+        mainLoop.syncDescriptors();
+        updateFollowUp();
+    }
+
+    void ClapWrapper::askForRestartIfDue()
+    {
+        if (! restartWanted || ! active || host->request_restart == nullptr)
+            return;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (restartAsked && now - restartAskedAtMs < restartReminderMs)
+            return;
+
+        restartAsked = true;
+        restartAskedAtMs = now;
+        host->request_restart (host);
+    }
+
+    void ClapWrapper::updateFollowUp()
+    {
+        if (watchingLoadedState && processCalls.load() - processCallsAtLoad >= 2)
+            watchingLoadedState = false;
+
+        const bool waiting = active && (restartWanted || watchingLoadedState || processor->hasPendingLatency());
+
+        if (waiting)
+            mainLoop.startFollowUp();
+        else
+            mainLoop.stopFollowUp();
     }
 
     void ClapWrapper::askForMainThreadCall() noexcept
@@ -721,8 +796,22 @@ namespace tembra::clap
             applyEvent (in->get (in, nextEvent));
 
         if (params.hostChangesPending() || processor->hasPendingLatency())
+        {
             askForMainThreadCall();
+        }
+        else if (restartWanted.load())
+        {
+            // Still not restarted: remind the main thread now and then to ask the host again.
+            framesSinceReminder += (int) frames;
 
+            if (framesSinceReminder >= reminderFrames)
+            {
+                framesSinceReminder = 0;
+                askForMainThreadCall();
+            }
+        }
+
+        processCalls.fetch_add (1);
         return routed ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
     }
 
@@ -875,10 +964,17 @@ namespace tembra::clap
     void ClapWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
     {
         // The latency changes when oversampling changes during playback: the audio thread leaves
-        // it to onMainThread, whose applyPendingLatency lands here (activate's prepareToPlay too,
-        // while not yet active). The host restarts us and learns the new latency while activating.
-        if (details.latencyChanged && active && ! restartRequested.exchange (true) && host->request_restart != nullptr)
-            host->request_restart (host);
+        // it to the main thread, whose applyPendingLatency lands here (activate's prepareToPlay
+        // too, while not yet active). The host restarts us and learns the new latency while
+        // activating; until it has, the request is repeated.
+        if (details.latencyChanged && active)
+        {
+            if (! restartWanted.exchange (true))
+                restartAsked = false;
+
+            askForRestartIfDue();
+            updateFollowUp();
+        }
 
         // A state or preset loaded by the plug-in itself (not by the host through the state
         // extension): the host rereads the values and marks its project changed.
@@ -959,8 +1055,17 @@ namespace tembra::clap
         if (bypassed.has_value())
             params.setBypassed (*bypassed);
 
-        if (hostParams != nullptr && hostParams->rescan != nullptr)
-            hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+        // The host that loads a state reads the values itself: a rescan request, or any value
+        // event, would tell it the user changed them (and mark a reopened session modified).
+        // While active, the state reaches the audio thread with the next blocks, and a new
+        // oversampling factor changes the latency then: the follow-up watches for it, also in a
+        // host that never answers request_callback.
+        if (active)
+        {
+            watchingLoadedState = true;
+            processCallsAtLoad = processCalls.load();
+            updateFollowUp();
+        }
 
         return true;
     }
@@ -974,5 +1079,40 @@ namespace tembra::clap
     ClapEditorHost* ClapWrapper::editorOnMainThread()
     {
         return initialised && isMainThread() ? editorHost.get() : nullptr;
+    }
+
+    bool ClapWrapper::createEditor (const char* api, bool isFloating)
+    {
+        auto* e = editorOnMainThread();
+
+        if (e == nullptr || e->exists() || ! ClapEditorHost::isApiSupported (api, isFloating))
+            return false;
+
+        // The loop runs before the editor exists, so that nothing it posts while it is built
+        // goes through request_callback instead.
+        mainLoop.startEditorLoop();
+
+        if (e->create())
+        {
+            mainLoop.syncDescriptors();   // JUCE's X11 connection may be new
+            return true;
+        }
+
+        mainLoop.stopEditorLoop();
+        return false;
+    }
+
+    void ClapWrapper::destroyEditor()
+    {
+        if (auto* e = editorOnMainThread())
+        {
+            e->destroy();
+
+            // What the editor's teardown posted runs now, while the loop is still the host's.
+            if (mainLoop.editorLoopRuns())
+                session->dispatch();
+
+            mainLoop.stopEditorLoop();
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/clap/ClapAbi.h"
 #include "plugin/clap/ClapEditorHost.h"
+#include "plugin/clap/ClapMainLoop.h"
 #include "plugin/clap/ClapOutgoingEvents.h"
 #include "plugin/clap/ClapParameters.h"
 #include "plugin/clap/JuceSession.h"
@@ -65,6 +66,12 @@ namespace tembra::clap
 
         // gui (null unless called on the main thread)
         ClapEditorHost* editorOnMainThread();
+        bool createEditor (const char* api, bool isFloating);
+        void destroyEditor();
+
+        // timer-support and posix-fd-support
+        void onTimer (clap_id);
+        void onFd (int fd, clap_posix_fd_flags);
 
         bool isMainThread() const;
 
@@ -95,6 +102,14 @@ namespace tembra::clap
         void askForMainThreadCall() noexcept;
         void notifyHostChanges();
 
+        /** What the main thread does whenever the host calls it back (on_main_thread, a timer,
+            a descriptor): passes on host values and a latency change, tells the host of a state
+            the plug-in loaded itself, asks again for a restart still owed, runs JUCE's ready
+            callbacks and keeps the follow-up timer only while it is needed. */
+        void serviceMainThread();
+        void askForRestartIfDue();
+        void updateFollowUp();
+
         // juce::AudioProcessorListener
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
@@ -116,6 +131,7 @@ namespace tembra::clap
 
         // Destroyed in reverse order: the editor first, then the processor, JUCE last.
         std::shared_ptr<JuceSession> session;
+        ClapMainLoop mainLoop;
         std::unique_ptr<TembraProcessor> processor;
         ClapParameters params;
         bool parametersMapped = false;
@@ -133,8 +149,22 @@ namespace tembra::clap
         juce::MidiBuffer noMidi;
 
         std::atomic<uint32_t> reportedLatency { 0 };
-        std::atomic<bool> restartRequested { false };
         std::atomic<bool> callbackRequested { false };
         std::atomic<bool> hostDisplayChanged { false };
+
+        // A restart owed to the host since the latency changed while active: asked for on the main
+        // thread, again every restartReminderMs until the host reactivates us (a host may drop a
+        // request). The audio thread reminds the main thread at the same pace.
+        static constexpr uint32_t restartReminderMs = 250;
+        std::atomic<bool> restartWanted { false };
+        bool restartAsked = false;
+        uint32_t restartAskedAtMs = 0;
+        int reminderFrames = 0, framesSinceReminder = 0;   // audio thread
+
+        // A state loaded while active takes effect with the next blocks: the follow-up timer
+        // watches until two blocks have been processed since (a latency change shows then).
+        std::atomic<uint32_t> processCalls { 0 };
+        bool watchingLoadedState = false;
+        uint32_t processCallsAtLoad = 0;
     };
 }

@@ -21,7 +21,8 @@ namespace tembra::clap
 #if JUCE_LINUX || JUCE_BSD
     struct JuceSession::Watcher : private juce::LinuxEventLoopInternal::Listener
     {
-        Watcher()
+        explicit Watcher (std::atomic<int>& descriptorsGeneration)
+            : generation (descriptorsGeneration)
         {
             wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
             juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
@@ -64,6 +65,12 @@ namespace tembra::clap
             wake();
         }
 
+        void standBy (bool shouldStandBy)
+        {
+            standingBy = shouldStandBy;
+            wake();
+        }
+
     private:
         void fdCallbacksChanged() override
         {
@@ -73,7 +80,16 @@ namespace tembra::clap
                 fds = std::move (current);
                 fdsChanged = true;
             }
+            ++generation;
             wake();
+        }
+
+        static bool anyReadable (std::vector<pollfd>& pfds)
+        {
+            if (pfds.empty() || ::poll (pfds.data(), (nfds_t) pfds.size(), 0) <= 0)
+                return false;
+
+            return std::any_of (pfds.begin(), pfds.end(), [] (const pollfd& p) { return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0; });
         }
 
         void wake()
@@ -113,13 +129,15 @@ namespace tembra::clap
                     }
                 }
 
-                // While a callback is on its way, the descriptors stay readable until the main
-                // thread has dispatched: only wait for that (or ask again after a while, in case
-                // the host dropped the request).
-                const bool pending = callPending;
+                // While a host's own loop dispatches, there is nothing to ask for. While a callback
+                // is on its way, the descriptors stay readable until the main thread has
+                // dispatched: only wait for that (or ask again after a while, in case the host
+                // dropped the request).
+                const bool idle = standingBy;
+                const bool pending = callPending && ! idle;
                 pfds.assign (1, pollfd { wakeFd, POLLIN, 0 });
 
-                if (! pending)
+                if (! pending && ! idle)
                     for (auto fd : watched)
                         pfds.push_back ({ fd, POLLIN, 0 });
 
@@ -142,7 +160,21 @@ namespace tembra::clap
                 if (stopping)
                     break;
 
-                bool ready = pending && result == 0;
+                bool ready = false;
+
+                // A request still unanswered after a while: ask again while JUCE has work waiting.
+                if (pending && result == 0)
+                {
+                    std::vector<pollfd> waiting;
+
+                    for (auto fd : watched)
+                        waiting.push_back ({ fd, POLLIN, 0 });
+
+                    ready = anyReadable (waiting);
+
+                    if (! ready)
+                        callPending = false;
+                }
 
                 for (size_t i = 1; i < pfds.size(); ++i)
                 {
@@ -152,7 +184,7 @@ namespace tembra::clap
                         ready = true;
                 }
 
-                if (ready)
+                if (ready && ! standingBy)
                     requestCall();
             }
         }
@@ -162,8 +194,10 @@ namespace tembra::clap
         std::vector<int> fds;
         bool fdsChanged = false;
 
+        std::atomic<int>& generation;
         std::atomic<bool> stopping { false };
         std::atomic<bool> callPending { false };
+        std::atomic<bool> standingBy { false };
         int wakeFd = -1;
         std::thread thread;
     };
@@ -171,14 +205,16 @@ namespace tembra::clap
     // Elsewhere the host's own system message loop dispatches JUCE's messages.
     struct JuceSession::Watcher
     {
+        explicit Watcher (std::atomic<int>&) {}
         void addClient (Client&) {}
         void removeClient (Client&) {}
         void dispatched() {}
+        void standBy (bool) {}
     };
 #endif
 
     JuceSession::JuceSession()
-        : watcher (std::make_unique<Watcher>())
+        : watcher (std::make_unique<Watcher> (generation))
     {
     }
 
@@ -205,6 +241,27 @@ namespace tembra::clap
 
     void JuceSession::addClient (Client& c) { watcher->addClient (c); }
     void JuceSession::removeClient (Client& c) { watcher->removeClient (c); }
+
+    std::vector<int> JuceSession::descriptors() const
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        return juce::LinuxEventLoopInternal::getRegisteredFds();
+       #else
+        return {};
+       #endif
+    }
+
+    void JuceSession::hostLoopStarted()
+    {
+        if (hostLoops++ == 0)
+            watcher->standBy (true);
+    }
+
+    void JuceSession::hostLoopStopped()
+    {
+        if (hostLoops > 0 && --hostLoops == 0)
+            watcher->standBy (false);
+    }
 
     void JuceSession::dispatch()
     {

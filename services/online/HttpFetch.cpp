@@ -17,7 +17,12 @@ namespace olvar::online
 
         /*  Cancels an open web stream when the fetch passes its deadline, or when the thread that
             runs the fetch is asked to exit (so a stopping job never waits inside libcurl). A
-            cancelled stream makes a blocking connect or read return at once. */
+            cancelled stream makes a blocking connect or read return.
+
+            The cancel itself always runs on the watch's own thread: libcurl may wait in it, for
+            as long as a name lookup that gets no answer takes (seconds), and the thread that asks
+            the job to exit (the host's, when the last plug-in goes) must not wait for that. The
+            exit signal only wakes the watch. */
         class FetchWatch : private juce::Thread::Listener
         {
         public:
@@ -32,9 +37,14 @@ namespace olvar::online
                 watchdog = std::thread ([this, deadline]
                 {
                     std::unique_lock<std::mutex> guard (lock);
+                    wake.wait_until (guard, deadline, [this] { return finished || exitRequested; });
 
-                    if (! wake.wait_until (guard, deadline, [this] { return finished || cancelled; }))
-                        cancelLocked();
+                    if (finished)
+                        return;
+
+                    cancelled = true;
+                    guard.unlock();
+                    stream.cancel(); // the stream outlives this thread: the destructor joins it
                 });
 
                 if (owner != nullptr)
@@ -42,7 +52,7 @@ namespace olvar::online
 
                 // An exit request made before the listener was added has already been signalled.
                 if (owner != nullptr && owner->threadShouldExit())
-                    cancel();
+                    requestCancel();
             }
 
             ~FetchWatch() override
@@ -67,25 +77,17 @@ namespace olvar::online
             }
 
         private:
-            void exitSignalSent() override { cancel(); }
+            // On the thread that asks the job to exit: wakes the watch and returns.
+            void exitSignalSent() override { requestCancel(); }
 
-            void cancel()
+            void requestCancel()
             {
                 {
                     const std::lock_guard<std::mutex> guard (lock);
-                    cancelLocked();
+                    exitRequested = true;
                 }
 
                 wake.notify_all();
-            }
-
-            void cancelLocked()
-            {
-                if (finished || cancelled)
-                    return;
-
-                cancelled = true;
-                stream.cancel();
             }
 
             juce::WebInputStream& stream;
@@ -93,6 +95,7 @@ namespace olvar::online
             mutable std::mutex lock;
             std::condition_variable wake;
             bool finished = false;
+            bool exitRequested = false;
             bool cancelled = false;
             std::thread watchdog;
         };

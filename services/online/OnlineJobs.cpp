@@ -1,8 +1,11 @@
 #include "services/online/OnlineJobs.h"
 #include "editor/AssetPreload.h"
+#include "platform/LibraryPin.h"
 #include "plugin/ProductInfo.h"
 
+#include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace olvar::online
 {
@@ -23,6 +26,52 @@ namespace olvar::online
 
         // Every job slot of the program.
         std::unique_ptr<Job>* const allSlots[] = { &updateJob };
+
+        /*  Jobs that a shutdown left running, guarded by the job lock. A running one is never
+            deleted (its thread object must outlive the thread); one that has ended is deleted by
+            the next runJob or shutdown. Whatever is left when the process ends stays allocated:
+            deleting a thread object waits for its thread. */
+        struct AbandonedJobs
+        {
+            std::vector<Job*> jobs;
+
+            void add (std::unique_ptr<Job> job)
+            {
+                jobs.push_back (job.release());
+            }
+
+            void deleteFinished()
+            {
+                for (auto it = jobs.begin(); it != jobs.end();)
+                {
+                    if ((*it)->isThreadRunning())
+                    {
+                        ++it;
+                        continue;
+                    }
+
+                    delete *it;
+                    it = jobs.erase (it);
+                }
+            }
+
+            int running() const
+            {
+                int count = 0;
+
+                for (auto* job : jobs)
+                    count += job->isThreadRunning() ? 1 : 0;
+
+                return count;
+            }
+        };
+
+        AbandonedJobs& abandoned()
+        {
+            // Never destroyed: a job may still be running when the process ends.
+            static auto* jobs = new AbandonedJobs();
+            return *jobs;
+        }
     }
 
     Job::Job (std::function<void()> taskToRun)
@@ -46,6 +95,7 @@ namespace olvar::online
     bool runJob (std::unique_ptr<Job>& slot, std::function<void()> task)
     {
         const std::lock_guard<std::mutex> guard (jobLock());
+        abandoned().deleteFinished();
 
         if (slot != nullptr && slot->isThreadRunning())
             return false;
@@ -69,20 +119,48 @@ namespace olvar::online
     void shutdownAllJobs()
     {
         const std::lock_guard<std::mutex> guard (jobLock());
+        abandoned().deleteFinished();
 
-        // Signal every job before waiting for any, so their fetches are all cancelled at once.
-        for (auto* slot : allSlots)
-            if (*slot != nullptr)
-                (*slot)->signalThreadShouldExit();
-
+        // Signal every job before waiting for any, so their fetches all cancel at once. The signal
+        // only wakes each fetch's watch, which cancels on its own thread: it returns at once.
         for (auto* slot : allSlots)
         {
             if (*slot != nullptr)
             {
-                (*slot)->stopThread (shutdownStopMs);
-                slot->reset();
+                (*slot)->signalThreadShouldExit();
+                (*slot)->notify();   // a task waiting on its thread's event wakes to see it
             }
         }
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (shutdownWaitMs);
+        bool leftRunning = false;
+
+        for (auto* slot : allSlots)
+        {
+            if (*slot == nullptr)
+                continue;
+
+            const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+
+            if ((*slot)->waitForThreadToExit ((int) juce::jmax ((juce::int64) 0, (juce::int64) remainingMs)))
+            {
+                slot->reset();
+            }
+            else
+            {
+                abandoned().add (std::move (*slot));
+                leftRunning = true;
+            }
+        }
+
+        if (leftRunning)
+            platform::keepLibraryLoaded();
+    }
+
+    int abandonedJobsRunning()
+    {
+        const std::lock_guard<std::mutex> guard (jobLock());
+        return abandoned().running();
     }
 }
 
@@ -93,8 +171,11 @@ void shutdownOnlineThreads()
 
     // The last processor is gone: stop the background threads it may have left running, the online
     // jobs and the editors' picture preloads, before the host may unload the library. The preloads
-    // are asked first, so they wind down while the jobs are stopped.
+    // are asked first, so they wind down while the jobs are stopped. A preload that is still
+    // decoding at the end of its wait runs on in the library, which therefore stays loaded.
     tembra::ui::AssetPreload::requestStop();
     olvar::online::shutdownAllJobs();
-    tembra::ui::AssetPreload::waitForAll (olvar::online::preloadStopMs);
+
+    if (! tembra::ui::AssetPreload::waitForAll (olvar::online::preloadStopMs))
+        olvar::platform::keepLibraryLoaded();
 }

@@ -33,12 +33,26 @@ namespace olvar::online
     /** True while the slot holds a job whose thread runs. */
     bool isJobRunning (const std::unique_ptr<Job>& slot);
 
-    /** Stops and deletes the job in every slot. Every job is asked to exit first, which cancels
-        its open HTTP stream, then each is given up to 6000 ms to end. */
+    /** How long shutdownAllJobs waits, in all, for the jobs to end. */
+    inline constexpr int shutdownWaitMs = 1000;
+
+    /** Empties every slot, waiting on the calling thread for shutdownWaitMs at most. Every job is
+        asked to exit first, which makes an open HTTP fetch cancel itself on a thread of its own
+        (the cancel may wait on the network, the caller never does). A job that has ended is
+        deleted. A job still running at the end of the wait is left to finish on its own: its
+        thread object is kept (never deleted while it runs; a later runJob or shutdown deletes it
+        once it has ended) and the library is kept loaded until the process ends
+        (platform/LibraryPin.h), so the thread never runs in unloaded code. Such a job touches
+        nothing shared after its fetch returns: a task reads currentThreadShouldExit() and stops
+        (the update check does). */
     void shutdownAllJobs();
+
+    /** Jobs left running by a shutdown that have not ended yet. */
+    int abandonedJobsRunning();
 }
 
 /** Called by every processor's destructor: lowers the live count and, with the last processor,
     stops the process-wide background work: the online job threads and the editors' picture
-    preload threads, each asked to stop and waited for, bounded. */
+    preload threads, each asked to stop and waited for, bounded. A thread that outlives its wait
+    keeps the library loaded (see shutdownAllJobs). */
 void shutdownOnlineThreads();

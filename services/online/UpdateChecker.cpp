@@ -72,7 +72,11 @@ namespace olvar::online
         return runJob (updateJob, [this, force]
         {
             check (force);
-            notifyListeners();
+
+            // A job asked to exit (the last plug-in is going) announces nothing: it may outlive
+            // the message thread's objects (see shutdownAllJobs).
+            if (! juce::Thread::currentThreadShouldExit())
+                notifyListeners();
         });
     }
 
@@ -103,6 +107,12 @@ namespace olvar::online
         }
 
         const auto reply = fetch (juce::URL (address), {}, fetchTimeoutMs);
+
+        // A fetch cancelled because the job was asked to exit is no answer from the web site: the
+        // result stays as it was, and nothing of the checker is touched once the fetch returns.
+        if (juce::Thread::currentThreadShouldExit())
+            return false;
+
         const auto v = parseSignedReply (reply, publicKey);
 
         if (! v.isObject() || v["product"].toString() != tembra::product::name)

@@ -60,7 +60,8 @@ namespace olvar::online
 
         /** One check on the job thread: true when an update is available afterwards. A feed
             address (settings key updateUrl) longer than maxAddressLength fails the check without
-            a request. */
+            a request. When the job thread was asked to exit during the fetch, the check returns
+            false without touching the result or the state. */
         bool check (bool force);
 
         bool isUpdateAvailable() const;

@@ -1,15 +1,20 @@
-// The gui extension: the editor embedded into a host's X11 window, drawn, scaled and removed,
-// and the gestures of a knob dragged in it by the X server's pointer reported to the host.
+// The gui extension: the editor embedded into a host's X11 window, mapped, drawn, scaled and
+// removed, and the gestures of a knob dragged in it by the X server's pointer reported to the
+// host; in hosts that run the plug-in's GUI from their own main loop (timer-support and
+// posix-fd-support) and may never answer request_callback, and in hosts that only answer it. A
+// host's window destroyed under the editor raises no X error in the host's process.
 #include "ClapTestSupport.h"
 #include "support/HostedDesktop.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace tembra::clap_tests;
@@ -18,18 +23,61 @@ using tembra::clap_hosting::OutputEvents;
 
 namespace
 {
-    struct EditorTest : ::testing::Test
+    /** How a host runs the plug-in's main-thread work. */
+    struct HostMode
     {
+        const char* name;
+        bool timers, descriptors, answersCallbacks;
+    };
+
+    // Names each case in the test list (and so in CTest's names).
+    void PrintTo (const HostMode& mode, std::ostream* out) { *out << mode.name; }
+
+    // The first is qtractor 0.9.31: timers and descriptors, and a request_callback that does nothing.
+    const HostMode hostModes[] {
+        { "TimersAndDescriptorsWithoutCallbacks", true, true, false },
+        { "TimersAndDescriptorsAndCallbacks", true, true, true },
+        { "TimersOnlyWithoutCallbacks", true, false, false },
+        { "CallbacksOnly", false, false, true },
+    };
+
+    // X errors that reach the process's error handler from any connection but the host's own.
+    Display* hostDisplay = nullptr;
+    std::atomic<int> foreignErrors { 0 };
+    std::atomic<int> lastForeignRequest { 0 }, lastForeignError { 0 };
+
+    int countForeignErrors (Display* d, XErrorEvent* e)
+    {
+        if (d != hostDisplay)
+        {
+            ++foreignErrors;
+            lastForeignRequest = e->request_code;
+            lastForeignError = e->error_code;
+        }
+
+        return 0;
+    }
+
+    class EditorFixture : public ::testing::Test
+    {
+    protected:
+        virtual HostMode hostMode() const { return hostModes[0]; }
+
         void SetUp() override
         {
             if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
                 GTEST_SKIP() << "needs an X display";
 
-            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            hostDisplay = display;
+            foreignErrors = 0;
+            XSetErrorHandler (countForeignErrors);
             tembra::test::writeOfflineSettings();
-            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2200, 1400, 0, 0, 0);
-            XMapWindow (display, parent);
-            XSync (display, False);
+            parent = makeParent();
+
+            const auto mode = hostMode();
+            host.offerTimerSupport = mode.timers;
+            host.offerFdSupport = mode.descriptors;
+            host.answerCallbacks = mode.answersCallbacks;
 
             instance = makeInstance (host);
             ASSERT_NE (nullptr, instance);
@@ -46,12 +94,23 @@ namespace
             {
                 XDestroyWindow (display, parent);
                 XCloseDisplay (display);
+                hostDisplay = nullptr;
             }
         }
 
-        /** Runs the host's main loop (its own X events and the plug-in's callbacks) until the
-            condition holds or five seconds pass. */
-        bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
+        Window makeParent()
+        {
+            const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2200, 1400, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+            return window;
+        }
+
+        bool usesHostLoop() const { return hostMode().timers || hostMode().descriptors; }
+
+        /** Runs the host's main loop (its own X events and the plug-in's timers, descriptors and
+            callbacks) until the condition holds or the time is up. */
+        bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 10000)
         {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
 
@@ -63,16 +122,16 @@ namespace
                     XNextEvent (display, &e);
                 }
 
-                instance->pumpMainThread();
+                instance->runMainLoop (5);
 
                 if (condition())
                     return true;
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
 
             return false;
         }
+
+        void pumpFor (int milliseconds) { pumpUntil ([] { return false; }, milliseconds); }
 
         std::vector<Window> children()
         {
@@ -89,7 +148,49 @@ namespace
             return result;
         }
 
-        /** Opens the editor in the host window and waits until it is drawn. */
+        bool editorMapped()
+        {
+            const auto windows = children();
+            XWindowAttributes attributes {};
+            return windows.size() == 1 && XGetWindowAttributes (display, windows.front(), &attributes) != 0
+                   && attributes.map_state == IsViewable;
+        }
+
+        /** Number of different colours among sampled pixels of the top-left area of the host
+            window (as far as it lies on the screen): a window that was never drawn shows one (its
+            background). */
+        size_t coloursShown (uint32_t width, uint32_t height)
+        {
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates (display, parent, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+            width = (uint32_t) std::clamp (DisplayWidth (display, DefaultScreen (display)) - x, 0, (int) width);
+            height = (uint32_t) std::clamp (DisplayHeight (display, DefaultScreen (display)) - y, 0, (int) height);
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (display, parent, &attributes);
+            width = std::min (width, (uint32_t) attributes.width);
+            height = std::min (height, (uint32_t) attributes.height);
+            XImage* image = XGetImage (display, parent, 0, 0, width, height, AllPlanes, ZPixmap);
+
+            if (image == nullptr)
+                return 0;
+
+            std::set<unsigned long> colours;
+
+            for (uint32_t y = 0; y < height; y += 4)
+                for (uint32_t x = 0; x < width; x += 4)
+                    colours.insert (XGetPixel (image, (int) x, (int) y) & 0xffffff);
+
+            XDestroyImage (image);
+            return colours.size();
+        }
+
+        bool editorShows (uint32_t width, uint32_t height)
+        {
+            return editorMapped() && coloursShown (width, height) > 50;
+        }
+
+        /** Opens the editor in the host window and waits until it is mapped and drawn. */
         void openEditor()
         {
             ASSERT_TRUE (gui->create (p, "x11", false));
@@ -98,25 +199,7 @@ namespace
             ASSERT_TRUE (gui->set_parent (p, &window));
             ASSERT_TRUE (gui->show (p));
             ASSERT_TRUE (gui->get_size (p, &editorWidth, &editorHeight));
-            ASSERT_TRUE (pumpUntil ([&] { return children().size() == 1 && paintedShare (editorWidth, editorHeight) > 0.9; }));
-        }
-
-        /** Share of pixels in the top-left area of the host window that are not black. */
-        double paintedShare (uint32_t width, uint32_t height)
-        {
-            XImage* image = XGetImage (display, parent, 0, 0, width, height, AllPlanes, ZPixmap);
-
-            if (image == nullptr)
-                return 0.0;
-
-            size_t painted = 0;
-
-            for (uint32_t y = 0; y < height; y += 4)
-                for (uint32_t x = 0; x < width; x += 4)
-                    painted += (XGetPixel (image, (int) x, (int) y) & 0xffffff) != 0;
-
-            XDestroyImage (image);
-            return (double) painted / (double) (((width + 3) / 4) * ((height + 3) / 4));
+            ASSERT_TRUE (pumpUntil ([&] { return editorShows (editorWidth, editorHeight); }));
         }
 
         uint32_t editorWidth = 0, editorHeight = 0;
@@ -127,9 +210,17 @@ namespace
         const clap_plugin* p = nullptr;
         const clap_plugin_gui* gui = nullptr;
     };
+
+    class EditorTest : public EditorFixture, public ::testing::WithParamInterface<HostMode>
+    {
+    protected:
+        HostMode hostMode() const override { return GetParam(); }
+    };
+
+    INSTANTIATE_TEST_SUITE_P (Hosts, EditorTest, ::testing::ValuesIn (hostModes));
 }
 
-TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
+TEST_P (EditorTest, EmbedsDrawsScalesAndGoes)
 {
     EXPECT_TRUE (gui->is_api_supported (p, "x11", false));
     EXPECT_FALSE (gui->is_api_supported (p, "x11", true));
@@ -146,8 +237,14 @@ TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
     EXPECT_FALSE (gui->get_size (p, &width, &height));   // nothing created yet
     EXPECT_FALSE (gui->create (p, "cocoa", false));
     EXPECT_FALSE (gui->create (p, "x11", true));
+    EXPECT_TRUE (host.timers.empty() && host.descriptors.empty());
     ASSERT_TRUE (gui->create (p, "x11", false));
     EXPECT_FALSE (gui->create (p, "x11", false));   // one at a time
+    const int askedBefore = host.callbackRequests.load();
+
+    // The editor's events run on the host's timer and JUCE's descriptors, from creation on.
+    EXPECT_EQ (host.offerTimerSupport ? 1u : 0u, host.timers.size());
+    EXPECT_EQ (host.offerFdSupport, ! host.descriptors.empty());
 
     EXPECT_TRUE (gui->set_scale (p, 1.0));
     EXPECT_FALSE (gui->set_scale (p, std::nan ("")));
@@ -155,6 +252,12 @@ TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
     EXPECT_GT (width, 100u);
     EXPECT_GT (height, 100u);
     EXPECT_FALSE (gui->get_size (p, nullptr, &height));
+
+    // A fixed size, and hints that say so.
+    clap_gui_resize_hints hints { true, true, true, 1, 1 };
+    EXPECT_FALSE (gui->can_resize (p));
+    EXPECT_TRUE (gui->get_resize_hints (p, &hints));
+    EXPECT_FALSE (hints.can_resize_horizontally || hints.can_resize_vertically || hints.preserve_aspect_ratio);
 
     clap_window bogus { "x11", {} };
     bogus.x11 = 0x7ffffff0;
@@ -170,9 +273,9 @@ TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
     ASSERT_TRUE (gui->set_parent (p, &window));
     ASSERT_TRUE (gui->show (p));
 
-    // Painting needs JUCE's messages dispatched: through the host's main-thread callbacks.
-    EXPECT_TRUE (pumpUntil ([&] { return children().size() == 1 && paintedShare (width, height) > 0.9; }));
-    EXPECT_GT (host.callbackRequests.load(), 0);
+    // Mapped and drawn: the panel's many colours, not one.
+    EXPECT_TRUE (pumpUntil ([&] { return editorShows (width, height); }));
+    EXPECT_EQ (usesHostLoop(), host.callbackRequests.load() == askedBefore);
 
     const uint32_t unscaledWidth = width, unscaledHeight = height;
     EXPECT_TRUE (gui->set_scale (p, 2.0));
@@ -182,6 +285,7 @@ TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
 
     EXPECT_TRUE (gui->hide (p));
     gui->destroy (p);
+    EXPECT_TRUE (host.timers.empty() && host.descriptors.empty());
     EXPECT_TRUE (pumpUntil ([&] { return children().empty(); }));
     EXPECT_FALSE (gui->get_size (p, &width, &height));
 
@@ -189,32 +293,39 @@ TEST_F (EditorTest, EmbedsDrawsScalesAndGoes)
     ASSERT_TRUE (gui->create (p, "x11", false));
     EXPECT_TRUE (gui->set_parent (p, &window));
     EXPECT_TRUE (gui->show (p));
-    EXPECT_TRUE (pumpUntil ([&] { return children().size() == 1; }));
+    EXPECT_TRUE (pumpUntil ([&] { return editorShows (width, height); }));
+    EXPECT_EQ (0, foreignErrors.load());
 }
 
-TEST_F (EditorTest, MessageLoopRunsWhileTheEditorIsOpenAndRestsWhenItCloses)
+TEST_P (EditorTest, MessageLoopRunsWhileTheEditorIsOpenAndRestsWhenItCloses)
 {
-    // The editor's timers and repaints keep the host's main-thread callbacks coming; once it is
-    // gone, an idle instance asks for none.
+    // The editor's timers and repaints keep the host's main-thread callbacks coming (its timer
+    // and descriptors, or callbacks asked for); once it is gone, an idle instance asks for none
+    // and leaves nothing registered with the host.
     openEditor();
-    const int whileOpen = host.callbackRequests.load();
-    pumpUntil ([] { return false; }, 500);
-    EXPECT_GT (host.callbackRequests.load() - whileOpen, 5);
+    const int askedWhileOpen = host.callbackRequests.load();
+    pumpFor (500);
+
+    if (usesHostLoop())
+        EXPECT_EQ (askedWhileOpen, host.callbackRequests.load());
+    else
+        EXPECT_GT (host.callbackRequests.load() - askedWhileOpen, 5);
 
     gui->destroy (p);
+    EXPECT_TRUE (host.timers.empty() && host.descriptors.empty());
     ASSERT_TRUE (pumpUntil ([&] { return children().empty(); }));
-    pumpUntil ([] { return false; }, 300);
+    pumpFor (300);
 
     host.callbackRequests = 0;
-    pumpUntil ([] { return false; }, 2000);
+    pumpFor (2000);
     EXPECT_EQ (0, host.callbackRequests.load());
 
-    // And the loop still answers when there is something to do again.
+    // And the loop runs again when there is something to do again.
     openEditor();
-    EXPECT_GT (host.callbackRequests.load(), 0);
+    EXPECT_EQ (usesHostLoop(), host.callbackRequests.load() == 0);
 }
 
-TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
+TEST_P (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
 {
     if (! tembra::test::PointerDrag::available())
         GTEST_SKIP() << "needs xdotool";
@@ -231,16 +342,7 @@ TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
                            (int) std::lround ((40.0 + 87.0 * 960.0 / 1214.0) * scale), &rootX, &rootY, &child);
 
     const auto* params = instance->extension<clap_plugin_params> (clapExtParams);
-    clap_id threshold = clapInvalidId, partner = clapInvalidId;
-
-    for (uint32_t i = 0; i < params->count (p); ++i)
-    {
-        clap_param_info info {};
-        params->get_info (p, i, &info);
-        threshold = std::string (info.name) == "Threshold A" ? info.id : threshold;
-        partner = std::string (info.name) == "Threshold B" ? info.id : partner;
-    }
-
+    const clap_id threshold = instance->parameterId ("Threshold A"), partner = instance->parameterId ("Threshold B");
     ASSERT_NE (threshold, clapInvalidId);
     double before = 0.0;
     ASSERT_TRUE (params->get_value (p, threshold, &before));
@@ -248,8 +350,8 @@ TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
     tembra::test::PointerDrag drag (rootX, rootY, (int) std::lround (60 * scale));
     ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }, 30000));
     EXPECT_EQ (drag.result(), 0);
-    ASSERT_TRUE (pumpUntil ([&] { return host.flushPending.load(); }, 2000));
-    pumpUntil ([] { return false; }, 300);   // the rest of the gesture
+    ASSERT_TRUE (pumpUntil ([&] { return host.flushPending.load(); }, 5000));
+    pumpFor (300);   // the rest of the gesture
 
     OutputEvents out;
     params->flush (p, nullptr, out.get());
@@ -284,10 +386,87 @@ TEST_F (EditorTest, PointerDragOnAKnobReachesTheHostAsGestures)
     EXPECT_TRUE (again.events.empty());
 }
 
+TEST_P (EditorTest, AStateLoadedWhileTheEditorShowsLeavesTheSessionClean)
+{
+    // The host restores another state (other values, another preset name) while the editor is
+    // open: the editor follows it, and the host hears of no change of the user's, neither from
+    // the load nor from the editor taking it up.
+    Host otherHost;
+    auto other = makeInstance (otherHost);
+    ASSERT_NE (nullptr, other);
+    other->flushValues ({ { other->parameterId ("Threshold A"), -31.0 }, { other->parameterId ("Character"), 2.0 },
+                          { other->parameterId ("Stereo / Mono"), 0.0 }, { other->parameterId ("Power"), 0.0 } });
+    std::vector<unsigned char> saved;
+    ASSERT_TRUE (other->saveState (saved));
+    const auto savedValues = parameterValues (*other);
+
+    openEditor();
+    pumpFor (300);
+    host.rescans = host.dirtyMarks = host.flushRequests = 0;
+
+    ASSERT_TRUE (instance->loadState (saved));
+    pumpFor (1000);   // the editor's ticks take the new state up
+
+    OutputEvents out;
+    instance->extension<clap_plugin_params> (clapExtParams)->flush (p, nullptr, out.get());
+    EXPECT_TRUE (out.events.empty());
+    EXPECT_EQ (0, host.rescans.load());
+    EXPECT_EQ (0, host.dirtyMarks.load());
+    EXPECT_EQ (0, host.flushRequests.load());
+    EXPECT_EQ (savedValues, parameterValues (*instance));
+}
+
+TEST_F (EditorFixture, HostWindowsDestroyedUnderTheEditorRaiseNoXError)
+{
+    // Fast open and close cycles in which the host destroys its window (and with it the editor's)
+    // before, while or after the editor is used: the plug-in's requests on the dead windows
+    // (mapping, resizing, querying the tree when another window moves, unmapping, destroying)
+    // must not reach the host's X error handler, which ends a GTK host.
+    const Window bystander = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow (display, bystander);
+
+    for (int cycle = 0; cycle < 6; ++cycle)
+    {
+        const Window window = makeParent();
+        ASSERT_TRUE (gui->create (p, "x11", false));
+        clap_window clapWindow { "x11", {} };
+        clapWindow.x11 = window;
+        ASSERT_TRUE (gui->set_parent (p, &clapWindow));
+        ASSERT_TRUE (gui->show (p));
+
+        if (cycle % 3 == 1)
+            pumpFor (200);
+
+        if (cycle % 3 != 2)
+        {
+            XDestroyWindow (display, window);
+            XMoveWindow (display, bystander, 10 + cycle, 10);   // the editor's peer hears of it
+            XSync (display, False);
+            pumpFor (100);
+            EXPECT_TRUE (gui->set_scale (p, 1.5));
+            gui->set_size (p, 300, 200);
+            gui->hide (p);
+        }
+
+        pumpFor (50);
+        gui->destroy (p);
+        pumpFor (100);
+
+        if (cycle % 3 == 2)
+            XDestroyWindow (display, window);
+
+        EXPECT_EQ (0, foreignErrors.load()) << "cycle " << cycle << ", last: error " << lastForeignError.load()
+                                              << " on request " << lastForeignRequest.load();
+    }
+
+    XDestroyWindow (display, bystander);
+}
+
 TEST (ClapGui, RefusedWithoutAnXServer)
 {
     unsetenv ("DISPLAY");
     Host host;
+    host.offerTimerSupport = host.offerFdSupport = true;
     auto instance = makeInstance (host);
     ASSERT_NE (nullptr, instance);
     const auto* p = instance->plugin();
@@ -299,4 +478,5 @@ TEST (ClapGui, RefusedWithoutAnXServer)
     gui->destroy (p);
     EXPECT_FALSE (gui->create (p, "x11", false));
     EXPECT_FALSE (gui->get_size (p, &width, &height));
+    EXPECT_TRUE (host.timers.empty() && host.descriptors.empty());
 }

@@ -293,7 +293,8 @@ TEST (ClapProcess, AsksForMainThreadCallsOnlyWhenThereIsSomethingToPassOn)
 {
     // A host playing silence in 10 ms blocks in real time: an idle instance asks for no
     // main-thread call; a change of the oversampling factor asks for one, from the audio thread,
-    // and the host learns of the new latency on the main thread.
+    // the host learns of the new latency on the main thread, and once it has restarted the
+    // instance, nothing more is asked for.
     Host host;
     auto instance = makeInstance (host);
     ASSERT_NE (nullptr, instance);
@@ -328,9 +329,11 @@ TEST (ClapProcess, AsksForMainThreadCallsOnlyWhenThereIsSomethingToPassOn)
 
     instance->pumpMainThread();
     EXPECT_EQ (1, host.restartRequests.load());
+    EXPECT_TRUE (instance->restartIfRequested());
 
     playFor (500);
     EXPECT_EQ (1, host.callbackRequests.load());
+    EXPECT_EQ (1, host.restartRequests.load());
 }
 
 TEST (ClapProcess, ResetSoundsLikeAFreshActivation)
@@ -542,6 +545,86 @@ TEST (ClapProcess, LatencyAtEachOversamplingFactorAsInTheVst3Build)
     ASSERT_TRUE (instance->activate (sampleRate, blockSize));
     EXPECT_GT (instance->latency(), 0u);
     EXPECT_EQ (changesBefore + 1, host.latencyChanges.load());
+}
+
+TEST (ClapProcess, ASessionAtSixteenTimesReopensWithItsLatencyThoughTheHostDropsARestartRequest)
+{
+    // A host reopening a session activates the instance, loads the state saved at 16x while it
+    // plays and ignores a restart request: the first one, or (as qtractor 0.9.31 does, whose
+    // request_callback does nothing either) any that arrives while its audio thread is in the
+    // middle of a cycle. The plug-in asks again until the host has reactivated it, and the host
+    // learns the latency of 16x while activating.
+    struct Case
+    {
+        const char* name;
+        bool timers, answersCallbacks, dropWhileProcessing;
+    };
+
+    const Case cases[] { { "timers, no callbacks, requests mid-cycle dropped", true, false, true },
+                         { "callbacks only", false, true, false } };
+
+    std::vector<unsigned char> atSixteen;
+    uint32_t sixteenLatency = 0, defaultLatency = 0;
+    {
+        Host host;
+        auto reference = makeInstance (host);
+        ASSERT_NE (nullptr, reference);
+        ASSERT_TRUE (reference->activate (sampleRate, blockSize));
+        defaultLatency = reference->latency();
+        reference->deactivate();
+        reference->flushValues ({ { reference->parameterId ("Oversampling"), 4.0 } });
+        ASSERT_TRUE (reference->activate (sampleRate, blockSize));
+        sixteenLatency = reference->latency();
+        ASSERT_TRUE (reference->saveState (atSixteen));
+    }
+
+    ASSERT_NE (defaultLatency, sixteenLatency);
+    const auto in = testSignal (blockSize, 5);
+    Signal out (2, std::vector<float> (blockSize));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Host host;
+        host.offerTimerSupport = c.timers;
+        host.answerCallbacks = c.answersCallbacks;
+        host.dropRestartsWhileProcessing = c.dropWhileProcessing;
+        host.restartsToDrop = 1;
+        auto instance = makeInstance (host);
+        ASSERT_NE (nullptr, instance);
+        ASSERT_TRUE (instance->activate (sampleRate, blockSize));
+        EXPECT_EQ (defaultLatency, instance->latency());
+        instance->process (in, {}, out, 0, blockSize);
+
+        ASSERT_TRUE (instance->loadState (atSixteen));
+        const int changesBefore = host.latencyChanges.load();
+        bool restarted = false;
+
+        // The host plays on in real time and restarts the instance between its cycles when asked.
+        for (int round = 0; round < 4000 && ! restarted; ++round)
+        {
+            instance->process (in, {}, out, 0, blockSize);
+            instance->runMainLoop (5);
+            restarted = instance->restartIfRequested();
+        }
+
+        ASSERT_TRUE (restarted);
+        EXPECT_GE (host.restartRequests.load(), 2);
+        EXPECT_EQ (sixteenLatency, instance->latency());
+        EXPECT_EQ (changesBefore + 1, host.latencyChanges.load());
+
+        // Reactivated with the new latency, it asks for nothing more.
+        const int requests = host.restartRequests.load();
+
+        for (int round = 0; round < 100; ++round)
+        {
+            instance->process (in, {}, out, 0, blockSize);
+            instance->runMainLoop (5);
+        }
+
+        EXPECT_EQ (requests, host.restartRequests.load());
+        EXPECT_TRUE (host.timers.empty());
+    }
 }
 
 TEST (ClapProcess, PortsAndTheLayoutsAHostMayAskFor)

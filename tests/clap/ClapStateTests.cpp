@@ -8,22 +8,7 @@ using tembra::clap_hosting::Host;
 
 namespace
 {
-    std::vector<double> allValues (const tembra::clap_hosting::Instance& instance)
-    {
-        const auto* params = instance.extension<clap_plugin_params> (clapExtParams);
-        std::vector<double> values;
-
-        for (uint32_t i = 0; i < params->count (instance.plugin()); ++i)
-        {
-            clap_param_info info {};
-            double v = 0.0;
-            params->get_info (instance.plugin(), i, &info);
-            params->get_value (instance.plugin(), info.id, &v);
-            values.push_back (v);
-        }
-
-        return values;
-    }
+    const auto allValues = parameterValues;
 
     struct FailingStreams
     {
@@ -55,12 +40,65 @@ TEST (ClapState, RoundTripIntoAFreshInstanceAFewBytesAtATime)
     ASSERT_NE (allValues (*a), allValues (*b));
     ASSERT_TRUE (b->loadState (saved, 5));   // and gives at most 5 bytes a call
     EXPECT_EQ (allValues (*a), allValues (*b));
-    EXPECT_EQ (1, hostB.rescans.load());     // the host rereads the values
 
     // The loaded state saves back to the very same bytes.
     std::vector<unsigned char> again;
     ASSERT_TRUE (b->saveState (again, 3));
     EXPECT_EQ (saved, again);
+}
+
+TEST (ClapState, ASessionReopensCleanLoadedBeforeOrWhilePlaying)
+{
+    // A host restoring its session reads the values after the load and compares them with what
+    // it saved: nothing of the load may look like a change of the user's. No rescan request, no
+    // dirty mark, no flush asked for, no value or gesture events to record; only what the
+    // contract needs (here a restart for the latency of another oversampling factor).
+    Host hostA;
+    auto a = makeInstance (hostA);
+    ASSERT_NE (nullptr, a);
+    a->flushValues ({ { a->parameterId ("Threshold A"), -27.5 }, { a->parameterId ("Ratio A"), 3.0 },
+                      { a->parameterId ("Character"), 2.0 }, { a->parameterId ("Oversampling"), 3.0 },
+                      { a->parameterId ("Mix"), 80.0 }, { a->parameterId ("Bypass"), 1.0 } });
+    std::vector<unsigned char> saved;
+    ASSERT_TRUE (a->saveState (saved));
+    const auto savedValues = allValues (*a);
+    const auto in = testSignal (blockSize, 9);
+
+    for (const bool whilePlaying : { false, true })
+    {
+        SCOPED_TRACE (whilePlaying ? "loaded while playing" : "loaded, then activated");
+        Host host;
+        auto b = makeInstance (host);
+        ASSERT_NE (nullptr, b);
+        tembra::clap_hosting::OutputEvents recorded;
+        Signal out (2, std::vector<float> (blockSize));
+
+        if (whilePlaying)
+        {
+            ASSERT_TRUE (b->activate (sampleRate, blockSize));
+            b->process (in, {}, out, 0, blockSize, nullptr, &recorded);
+        }
+
+        ASSERT_TRUE (b->loadState (saved));
+        EXPECT_EQ (savedValues, allValues (*b));
+
+        if (! whilePlaying)
+            ASSERT_TRUE (b->activate (sampleRate, blockSize));
+
+        for (int i = 0; i < 40; ++i)
+        {
+            b->process (in, {}, out, 0, blockSize, nullptr, &recorded);
+            b->runMainLoop (2);
+            b->restartIfRequested();
+        }
+
+        b->extension<clap_plugin_params> (clapExtParams)->flush (b->plugin(), nullptr, recorded.get());
+        EXPECT_TRUE (recorded.events.empty()) << recorded.events.size() << " events, the first of type " << recorded.events.front().type;
+        EXPECT_EQ (0, host.rescans.load());
+        EXPECT_EQ (0, host.dirtyMarks.load());
+        EXPECT_EQ (0, host.flushRequests.load());
+        EXPECT_EQ (savedValues, allValues (*b));
+    }
 }
 
 TEST (ClapState, BrokenStreamsAndChunksChangeNothing)

@@ -70,6 +70,23 @@ namespace tembra::clap_tests
         return out;
     }
 
+    std::vector<double> parameterValues (const clap_hosting::Instance& instance)
+    {
+        const auto* params = instance.extension<clap_plugin_params> (clapExtParams);
+        std::vector<double> values;
+
+        for (uint32_t i = 0; i < params->count (instance.plugin()); ++i)
+        {
+            clap_param_info info {};
+            double v = 0.0;
+            params->get_info (instance.plugin(), i, &info);
+            params->get_value (instance.plugin(), info.id, &v);
+            values.push_back (v);
+        }
+
+        return values;
+    }
+
     float maxDifference (const Signal& a, const Signal& b, size_t start, size_t end)
     {
         float difference = 0.0f;

@@ -32,6 +32,9 @@ namespace tembra::clap_tests
     /** Processes a whole signal in blocks of blockSize; the output has the input's length. */
     Signal processAll (clap_hosting::Instance&, const Signal& in, const Signal& sidechain);
 
+    /** Every parameter's value as the host reads it, in the plug-in's order. */
+    std::vector<double> parameterValues (const clap_hosting::Instance&);
+
     /** The largest absolute sample difference of two signals of equal shape. */
     float maxDifference (const Signal& a, const Signal& b, size_t start = 0, size_t end = SIZE_MAX);
 }

@@ -361,10 +361,10 @@ TEST_F (Vst3EditorDesktop, APresetClickedInTheBrowserLoadsIntoTheHost)
     click (280, 19);
     EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
 
-    // The browser is drawn at 0.86, centred below the top bar: its panel starts at (41.28, 59.34)
-    // and row n's middle lies at browser y 159 + 40 n. Row 1 is the factory preset "Drum Bus · Glue"
+    // The browser is drawn at 0.86, centred in the window: its panel starts at (41.28, 38.7) and
+    // row n's middle lies at browser y 159 + 40 n. Row 1 is the factory preset "Drum Bus · Glue"
     // (threshold 0.42, character GLOSS), which a click loads (and the list then closes).
-    const auto rowY = [] (int n) { return juce::roundToInt (59.34 + (159.0 + 40.0 * n) * 0.86); };
+    const auto rowY = [] (int n) { return juce::roundToInt (38.7 + (159.0 + 40.0 * n) * 0.86); };
     click (juce::roundToInt (41.28 + 622.0 * 0.86), rowY (1));
     pumpUntil ([&] { return host.events.contains ("end " + juce::String (threshold.getParameterIndex())); }, 5000);
 

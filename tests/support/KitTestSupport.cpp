@@ -35,12 +35,12 @@ namespace tembra::test
     }
 
     juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
-                                   juce::ModifierKeys mods, bool dragged)
+                                   juce::ModifierKeys mods, bool dragged, int clicks)
     {
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
-                                 dragged ? position.translated (-30.0f, 0.0f) : position, now, 1, dragged);
+                                 dragged ? position.translated (-30.0f, 0.0f) : position, now, clicks, dragged);
     }
 
     PanelBackdrop::PanelBackdrop (const juce::String& backgroundFile)

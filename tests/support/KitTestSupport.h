@@ -17,10 +17,11 @@ namespace tembra::test
     bool sameImage (const juce::Image& a, const juce::Image& b);
 
     /** A mouse event on component at position (its own coordinates), as the framework would pass it
-        to a handler; the press happened at the same position unless dragged is set. */
+        to a handler; the press happened at the same position unless dragged is set. clicks counts
+        the presses of a double (2) or triple (3) click, as the framework counts them. */
     juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
-                                   bool dragged = false);
+                                   bool dragged = false, int clicks = 1);
 
     /** An editor-sized (960 x 560) stand-in that shows one of the panel backgrounds, to put glass
         panels over for snapshots. */

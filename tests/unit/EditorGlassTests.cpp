@@ -54,7 +54,7 @@ namespace
     }
 }
 
-TEST (EditorGlass, PanelsAreShownAt086BelowTheTopBar)
+TEST (EditorGlass, PanelsAreShownAt086InTheMiddleOfTheWindow)
 {
     EditorHarness h;
     auto& editor = *h.editor;
@@ -67,13 +67,14 @@ TEST (EditorGlass, PanelsAreShownAt086BelowTheTopBar)
     EXPECT_FLOAT_EQ (glass->getTransform().mat00, 0.86f);
     EXPECT_EQ (h.editor->getContent().getIndexOfChildComponent (glass), h.editor->getContent().getNumChildComponents() - 1);
 
-    // 1020 x 560 drawn 877.2 x 481.6, centred across and in the space below the top bar.
+    // 1020 x 560 drawn 877.2 x 481.6, centred in the whole 960 x 560 layer: its top edge lies
+    // within the top bar's 40 pixels, which show through the layer above and behind it.
     const auto browser = shownArea (h, *editor.getPresetBrowser());
     EXPECT_NEAR (browser.getWidth(), 877.2f, 0.01f);
     EXPECT_NEAR (browser.getHeight(), 481.6f, 0.01f);
     EXPECT_NEAR (browser.getCentreX(), 480.0f, 0.5f);
-    EXPECT_NEAR (browser.getCentreY(), 300.0f, 0.5f);
-    EXPECT_GE (browser.getY(), 40.0f);
+    EXPECT_NEAR (browser.getCentreY(), 280.0f, 0.5f);
+    EXPECT_NEAR (browser.getY(), 38.7f, 0.01f);
 
     // The layer covers the whole window, the top bar included.
     EXPECT_EQ (shownArea (h, *glass).toNearestInt(), juce::Rectangle<int> (0, 0, 960, 560));
@@ -88,7 +89,8 @@ TEST (EditorGlass, PanelsAreShownAt086BelowTheTopBar)
     const auto card = shownArea (h, *editor.getAboutCard());
     EXPECT_NEAR (card.getWidth(), 825.6f, 0.01f);
     EXPECT_NEAR (card.getHeight(), 361.2f, 0.01f);
-    EXPECT_GE (card.getY(), 40.0f);
+    EXPECT_NEAR (card.getCentreX(), 480.0f, 0.5f);
+    EXPECT_NEAR (card.getCentreY(), 280.0f, 0.5f);
 
     editor.showPresetBrowser (false);   // no browser open: the card stays
     EXPECT_NE (editor.getAboutCard(), nullptr);
@@ -248,6 +250,83 @@ TEST (EditorGlass, LoadingAppliesThePresetAndKeepsTenRecentKeys)
     EXPECT_EQ (h.undoSteps(), steps);
 }
 
+TEST (EditorGlass, KeepOpenDoubleClickLoadsThePresetOnce)
+{
+    EditorHarness h;
+    olvar::settings::getSettings().setValue (olvar::settings::keys::presetsKeepOpen, true);
+    h.editor->getTopBar().onPresets();
+    auto* browser = h.editor->getPresetBrowser();
+    ASSERT_NE (browser, nullptr);
+
+    const auto point = browser->rowBounds (3).getCentre();
+    const auto name = browser->visibleItems()[(size_t) (browser->getScrollRow() + 3)].name;
+    const auto press = [&] (int clicks)
+    {
+        browser->mouseDown (test::mouseEventAt (*browser, point, juce::ModifierKeys::leftButtonModifier, false, clicks));
+    };
+    const auto steps = h.undoSteps();
+
+    // The double click as the framework delivers it: a press, a second press, the double click.
+    press (1);
+    pump();
+    press (2);
+    browser->mouseDoubleClick (test::mouseEventAt (*browser, point, juce::ModifierKeys::leftButtonModifier, false, 2));
+    pump();
+
+    EXPECT_EQ (h.undoSteps(), steps + 1);
+    EXPECT_TRUE (h.processor->undoManager.getUndoDescription().startsWith ("Preset: " + name + "\t"))
+        << h.processor->undoManager.getUndoDescription();
+    EXPECT_EQ (h.processor->uiRecord.presetName, name);
+    EXPECT_EQ (olvar::settings::recent(), juce::StringArray ("F:" + name));
+    EXPECT_EQ (h.editor->getPresetBrowser(), nullptr);
+}
+
+TEST (EditorGlass, ReturnInTheSearchKeepsTheChangedPresetUnlessItShows)
+{
+    // The browser opens with the current preset selected. The user has changed it, types a search
+    // that hides it and presses Return in the search field: the first preset found loads, not the
+    // current one again (which would throw the changes away).
+    EditorHarness h;
+    auto& controller = h.editor->getController();
+    const auto& library = h.processor->presetLibrary;
+    controller.selectPreset (5);
+    const auto current = library.presets[5].name;
+    controller.captureBaseline();
+    controller.beginKnobGesture (0);
+    controller.setKnob (0, 0.1f);
+    controller.endGestures();
+    controller.commitUndoStep (true);
+    ASSERT_EQ (h.processor->uiRecord.presetStatus, "MODIFIED");
+
+    const auto returnInSearch = [&] (const juce::String& search)
+    {
+        h.editor->showPresetBrowser (true);
+        auto* browser = h.editor->getPresetBrowser();
+        EXPECT_EQ (browser->getSelectedKey(), "F:" + current);
+        browser->getSearchBox().setText (search, true);
+        const auto shown = browser->visibleItems();
+        browser->getSearchBox().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        pump();
+        return shown;
+    };
+
+    // A search that shows nothing: Return loads nothing and the list stays.
+    const auto steps = h.undoSteps();
+    EXPECT_TRUE (returnInSearch ("no such preset").empty());
+    EXPECT_EQ (h.undoSteps(), steps);
+    EXPECT_EQ (h.processor->uiRecord.presetStatus, "MODIFIED");
+    EXPECT_NE (h.editor->getPresetBrowser(), nullptr);
+    h.editor->closePopups();
+
+    // A search that shows other presets: the first of them loads and the list closes.
+    const auto shown = returnInSearch ("vocal");
+    ASSERT_FALSE (shown.empty());
+    ASSERT_FALSE (std::any_of (shown.begin(), shown.end(), [&] (const Item& row) { return row.name == current; }));
+    EXPECT_EQ (h.undoSteps(), steps + 1);
+    EXPECT_EQ (h.processor->uiRecord.presetName, shown[0].name);
+    EXPECT_EQ (h.editor->getPresetBrowser(), nullptr);
+}
+
 TEST (EditorGlass, RenameAndDeleteKeepTheCurrentPresetRight)
 {
     EditorHarness h;
@@ -297,6 +376,36 @@ TEST (EditorGlass, RenameAndDeleteKeepTheCurrentPresetRight)
     UiState stored;
     stored.fromJson (h.processor->getUiState());
     EXPECT_EQ (stored.presetStatus, "DELETED");
+}
+
+TEST (EditorGlass, DeletingAPresetChangedElsewhereLeavesItCurrentAndUnmarked)
+{
+    EditorHarness h;
+    auto& controller = h.editor->getController();
+    auto& record = h.processor->uiRecord;
+    addUser (h, "A");
+    const int b = addUser (h, "B");
+    addUser (h, "C");
+    controller.selectPreset (b);
+
+    // Another instance saves B again with other values.
+    {
+        PresetLibrary other;
+        auto changed = other.presets[other.indexOf ("B", true)];
+        changed.values.set ("mix", 0.125);
+        juce::String error;
+        ASSERT_TRUE (other.saveUserPreset (changed, other.indexOf ("B", true), error));
+    }
+
+    EXPECT_FALSE (ui::browserHookup::removePreset (controller, rowOf (h, b)));
+
+    const auto& library = h.processor->presetLibrary;
+    ASSERT_GE (library.indexOf ("B", true), 0);
+    EXPECT_EQ (library.presets[library.indexOf ("B", true)].values["mix"], juce::var (0.125));
+    EXPECT_EQ (record.presetIndex, library.indexOf ("B", true));
+    EXPECT_EQ (record.presetStatus, "USER");
+    EXPECT_EQ (h.editor->getTopBar().getPresetName(), "B");
+    EXPECT_EQ (h.editor->getTopBar().getOrigin(), "USER");
 }
 
 TEST (EditorGlass, OpeningTheBrowserReadsTheFileAgainAndFindsTheCurrentPreset)

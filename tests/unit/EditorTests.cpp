@@ -236,6 +236,56 @@ TEST (Editor, StateRestoredByTheHostShowsWithinOneTick)
     EXPECT_EQ (h.editor->getTopBar().getOrigin(), "FACTORY");
 }
 
+TEST (Editor, AnEditBeforeTheNextTickLandsOnTheRestoredRecord)
+{
+    // The project the host restores: user preset "Mine", with slot B filled.
+    TembraProcessor project;
+    project.uiRecord.presetIndex = 7;
+    project.uiRecord.presetName = "Mine";
+    project.uiRecord.presetStatus = presetStatus::user;
+    project.uiRecord.slots[1] = { Snapshot::makeDefault(), true };
+    saveUiState (project);
+    juce::MemoryBlock chunk;
+    project.getStateInformation (chunk);
+
+    const auto restoredRecord = [] (TembraProcessor& p)
+    {
+        UiState r;
+        r.fromJson (p.getUiState());
+        return r;
+    };
+
+    // A click on a switch after the restore, before the editor's tick: the edit marks the
+    // restored preset modified and keeps its slots.
+    {
+        EditorHarness h;
+        h.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        h.press (h.panel().controlBounds ("sys_b").getCentre());
+
+        const auto stored = restoredRecord (*h.processor);
+        EXPECT_EQ (stored.presetName, "Mine");
+        EXPECT_EQ (stored.presetIndex, 7);
+        EXPECT_EQ (stored.presetStatus, presetStatus::modified);
+        EXPECT_TRUE (stored.slots[1].filled);
+
+        h.tick();
+        EXPECT_EQ (h.editor->getTopBar().getPresetName(), "Mine *");
+    }
+
+    // A change an editor made to its older record and stores after the restore is dropped: the
+    // restored record stays, and the editor shows it.
+    {
+        EditorHarness h;
+        h.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        h.processor->uiRecord.presetName = "Older";
+        h.editor->getController().recordChanged();
+
+        EXPECT_EQ (h.processor->getUiState(), project.getUiState());
+        EXPECT_EQ (h.processor->uiRecord.presetName, "Mine");
+        EXPECT_EQ (h.editor->getTopBar().getPresetName(), "Mine");
+    }
+}
+
 TEST (Editor, StatusShowsNameOriginAndSlot)
 {
     EditorHarness h;

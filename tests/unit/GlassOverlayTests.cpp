@@ -65,23 +65,6 @@ TEST (GlassOverlay, ContentIsCentredWithTheCloseKeyInItsCorner)
     }
 }
 
-TEST (GlassOverlay, APanelAreaCentresTheContentInsideIt)
-{
-    // The editor keeps its top bar clear: the panel is centred in the space below it.
-    Fixture f (960, 560, { 600, 400 });
-    f.overlay->setPanelArea ({ 0, 40, 960, 520 });
-    EXPECT_EQ (f.overlay->getContentBounds(), juce::Rectangle<int> (180, 100, 600, 400));
-    EXPECT_EQ (f.content->getBounds(), juce::Rectangle<int> (180, 100, 600, 400));
-    EXPECT_EQ (f.overlay->getCloseButton().getBounds(), juce::Rectangle<int> (738, 114, 28, 28));
-
-    // The layer still covers the whole parent: a click above the panel closes.
-    f.overlay->mouseDown (tembra::test::mouseEventAt (*f.overlay, { 480.0f, 60.0f }));
-    EXPECT_EQ (f.closes, 1);
-
-    f.overlay->setPanelArea ({});
-    EXPECT_EQ (f.overlay->getContentBounds(), juce::Rectangle<int> (180, 80, 600, 400));
-}
-
 TEST (GlassOverlay, OutsideClicksAndTheCloseKeyClose)
 {
     Fixture f (960, 560, { 600, 400 });

@@ -1,6 +1,7 @@
 #include "engine/TembraProcessor.h"
 #include "services/online/HttpFetch.h"
 #include "services/online/OnlineJobs.h"
+#include "services/online/UpdateChecker.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/PlatformFacts.h"
@@ -109,4 +110,56 @@ TEST (OnlineJobs, ShutdownCancelsAFetchThatWaitsForASilentServer)
     EXPECT_TRUE (fetchReturned); // ended by the cancel, not killed inside libcurl
     EXPECT_EQ (reply, "");
     EXPECT_EQ (updateJob, nullptr);
+}
+
+TEST (OnlineJobs, AJobThatCannotStopInTimeIsLeftToEndOnItsOwnAndChangesNothingThen)
+{
+    tembra::test::resetProductFolder();
+    const auto feed = tembra::test::signFeed (R"({"product": "Tembra", "latest": "9.0.0"})");
+    juce::WaitableEvent entered, release;
+    std::atomic<bool> fetchReturned { false };
+
+    // A fetch that does not heed the request to exit, as libcurl waiting for a name lookup that
+    // never answers; it returns a valid update once the test lets it.
+    UpdateChecker checker (tembra::test::testPublicKey(), [&] (const juce::URL&, const juce::String&, int)
+    {
+        entered.signal();
+        release.wait (60000);
+        fetchReturned = true;
+        return feed;
+    });
+
+    struct Count : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++announcements; }
+        int announcements = 0;
+    } listener;
+
+    checker.addChangeListener (&listener);
+
+    auto processor = std::make_unique<tembra::TembraProcessor>();
+    ASSERT_TRUE (checker.checkNow());
+    ASSERT_TRUE (entered.wait (20000));
+
+    // The last processor goes: the shutdown returns while the job still waits in its fetch.
+    processor.reset();
+    EXPECT_EQ (updateJob, nullptr);
+    EXPECT_EQ (abandonedJobsRunning(), 1);
+    EXPECT_FALSE (fetchReturned);
+
+    // Let go, the job ends on its own, and its late reply changes nothing.
+    release.signal();
+    ASSERT_TRUE (tembra::test::pumpUntil ([] { return abandonedJobsRunning() == 0; }));
+    EXPECT_TRUE (fetchReturned);
+    EXPECT_EQ (checker.getState(), updateState::notChecked);
+    EXPECT_FALSE (checker.isUpdateAvailable());
+
+    // Anything the job had posted would arrive before this message.
+    bool delivered = false;
+    juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+    ASSERT_TRUE (tembra::test::pumpUntil ([&delivered] { return delivered; }));
+    checker.dispatchPendingMessages();
+    EXPECT_EQ (listener.announcements, 0);
+    checker.removeChangeListener (&listener);
+    tembra::test::resetProductFolder();
 }

@@ -355,8 +355,7 @@ TEST_F (OutsideTextFuzz, UserPresetFiles)
                 if (! std::isfinite ((double) value.value))
                     return (int) valueNotFinite;
 
-        // A typed name is stored without its control characters; the description keeps them, so
-        // they still pass through the writer.
+        // Typed texts are stored without their control characters: the name, the description.
         const auto storedName = cleanUserName (givenText (index));
         Preset preset;
         preset.name = givenText (index);
@@ -371,7 +370,7 @@ TEST_F (OutsideTextFuzz, UserPresetFiles)
         const PresetLibrary reread;
         const int found = reread.indexOf (storedName, true);
 
-        if (found < 0 || reread.presets.getReference (found).description != preset.description)
+        if (found < 0 || reread.presets.getReference (found).description != cleanUserName (preset.description))
             return (int) presetNotReadBack;
 
         listWritten (folder, "presets", file, storedName);
@@ -404,7 +403,8 @@ TEST_F (OutsideTextFuzz, UiStateTexts)
         UiState back;
         back.fromJson (state.toJson());
 
-        if (back.presetName != givenText (index))
+        // The writer carries every character; the name is read back without control characters.
+        if (back.presetName != withoutControlCharacters (givenText (index)))
             return (int) textNotReadBack;
 
         listWritten (folder, "ui", written, givenText (index));

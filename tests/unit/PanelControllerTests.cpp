@@ -2,6 +2,8 @@
 #include "presets/PanelController.h"
 #include "presets/UiState.h"
 
+#include <functional>
+
 using namespace tembra;
 using tembra::testing::ParameterEvents;
 using tembra::testing::plainOf;
@@ -50,6 +52,14 @@ protected:
 
         controller.endGestures();
         controller.commitUndoStep (newTransaction);
+    }
+
+    // A wheel step on a knob as the front panel makes it.
+    void wheel (int knob, float value, bool newTransaction)
+    {
+        controller.captureBaseline();
+        controller.setKnob (knob, value);
+        controller.commitUndoStep (newTransaction, kKnobKeys[knob]);
     }
 
     void editUnit2()
@@ -115,11 +125,11 @@ TEST_F (PanelControllerTest, NoStepForADragBackToTheStartOrAPowerClick)
     EXPECT_EQ (changes, 0);
 }
 
-TEST_F (PanelControllerTest, StepsWithoutANewTransactionJoinTheCurrentOne)
+TEST_F (PanelControllerTest, WheelStepsJoinOnlyTheLastWheelStepOfTheirControl)
 {
-    drag (13, { 0.6f }, false);   // no transaction yet: one is begun
-    drag (13, { 0.7f }, false);
-    drag (13, { 0.8f }, false);
+    wheel (13, 0.6f, false);   // no transaction yet: one is begun
+    wheel (13, 0.7f, false);
+    wheel (13, 0.8f, false);
 
     EXPECT_EQ (undoSteps(), 1);
     EXPECT_EQ (processor.undoManager.getNumActionsInCurrentTransaction(), 3);
@@ -130,6 +140,31 @@ TEST_F (PanelControllerTest, StepsWithoutANewTransactionJoinTheCurrentOne)
 
     processor.undoManager.redo();
     EXPECT_FLOAT_EQ (normalised (processor, "output"), 0.8f);
+
+    // What comes between ends the group: a step of another kind, a wheel step of another
+    // control, an undo, or a step that names no wheel control.
+    const struct { const char* name; std::function<void()> between; } cases[] = {
+        { "a drag of another knob", [this] { drag (0, { 0.2f }); } },
+        { "a wheel step of another knob", [this] { wheel (0, 0.3f, false); } },
+        { "a character click", [this] { controller.captureBaseline(); controller.setCharacter (3); controller.commitUndoStep (true); } },
+        { "an undo and redo", [this] { processor.undoManager.undo(); processor.undoManager.redo(); } },
+        { "a step without a new transaction that names no control", [this] { drag (4, { 0.9f }, false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        wheel (13, normalised (processor, "output") - 0.05f, true);
+        c.between();
+        const int before = undoSteps();
+        const auto between = processor.undoManager.getUndoDescription();
+
+        wheel (13, normalised (processor, "output") - 0.05f, false);
+        EXPECT_EQ (undoSteps(), before + 1);
+        processor.undoManager.undo();
+        EXPECT_EQ (processor.undoManager.getUndoDescription(), between);
+        processor.undoManager.redo();
+    }
 }
 
 TEST_F (PanelControllerTest, TheLast64TransactionsAreKept)
@@ -156,7 +191,7 @@ TEST_F (PanelControllerTest, ResetAndTypedValues)
                            Case { 1, "", true, u8"Soft 1\u22128:1" },
                            Case { 1, "40", true, "Brick 40:1" },
                            Case { 1, "xyz", false, "" },
-                           Case { 2, "3", true, "0.3 ms" },
+                           Case { 2, "3", true, "3 ms" },
                            Case { 3, "auto", true, "Auto" },
                            Case { 3, "1.2s", true, "1.2 s" },
                            Case { 0, u8"\u221212.0 dB", true, u8"\u221212.0 dB" },
@@ -182,6 +217,125 @@ TEST_F (PanelControllerTest, ResetAndTypedValues)
     }
 
     EXPECT_FALSE (controller.enterValueText (14, "1"));
+}
+
+// Typed texts as a user types them, from a known value of the control: the value they give (as
+// the value editor would show it again), or the value kept and no undo step when the text names
+// nothing. Stereo link is on, so every accepted row knob moves both rows.
+TEST_F (PanelControllerTest, TypedTextsPerControl)
+{
+    struct Case { const char* id; int knob; float start; const char* text; bool accepted; const char* shown; };
+
+    const Case cases[] = {
+        // RATIO: the text of a choice, then its number, before any choice that merely contains it.
+        { "ratio_a", 1, 3.0f, "8:1", true, "8:1" },
+        { "ratio_a", 1, 1.0f, "8", true, "8:1" },
+        { "ratio_a", 1, 1.0f, "8 : 1", true, "8:1" },
+        { "ratio_a", 1, 1.0f, "10", true, "10:1" },
+        { "ratio_a", 1, 1.0f, u8"SOFT 1\u22128:1", true, u8"Soft 1\u22128:1" },
+        { "ratio_a", 1, 1.0f, "soft", true, u8"Soft 1\u22128:1" },
+        { "ratio_a", 1, 1.0f, "brick", true, "Brick 40:1" },
+        { "ratio_a", 1, 1.0f, "5", false, "2:1" },
+        // ATTACK and RELEASE: "1 ms" is not "0.1 ms".
+        { "attack_a", 2, 2.0f, "1 ms", true, "1 ms" },
+        { "attack_a", 2, 3.0f, "3 ms", true, "3 ms" },
+        { "attack_a", 2, 0.0f, "3", true, "3 ms" },
+        { "attack_a", 2, 0.0f, "1MS", true, "1 ms" },
+        { "attack_a", 2, 0.0f, "0,3 ms", true, "0.3 ms" },
+        { "attack_a", 2, 5.0f, ".1", true, "0.1 ms" },
+        { "release_a", 3, 5.0f, "0.6", true, "0.6 s" },
+        { "release_a", 3, 0.0f, "AUTO", true, "Auto" },
+        // Numbers: a decimal comma, exponents, the minus sign the editor shows, clamping.
+        { "makeup_a", 4, 5.0f, "1,5", true, "1.5 dB" },
+        { "makeup_a", 4, 5.0f, "1,5 dB", true, "1.5 dB" },
+        { "makeup_a", 4, 5.0f, "+2.7", true, "2.7 dB" },
+        { "threshold_a", 0, -10.0f, "1e-3", true, "0.0 dB" },
+        { "threshold_a", 0, -10.0f, "2.5E0", true, "2.5 dB" },
+        { "threshold_a", 0, -10.0f, u8"\u221212", true, u8"\u221212.0 dB" },
+        { "threshold_a", 0, -10.0f, "- 12 dB", true, u8"\u221212.0 dB" },
+        { "threshold_a", 0, -10.0f, "-1e9", true, u8"\u221238.0 dB" },
+        { "output", 13, 0.0f, "99", true, "12.0 dB" },
+        { "mix", 10, 100.0f, "50,4 %", true, "50 %" },
+        { "sc_freq_a", 11, 90.0f, "1,2e2 Hz", true, "120 Hz" },
+        // No number: nothing changes and no step is recorded.
+        { "threshold_a", 0, -10.0f, "-", false, "" },
+        { "threshold_a", 0, -10.0f, "-inf", false, "" },
+        { "threshold_a", 0, -10.0f, "inf", false, "" },
+        { "threshold_a", 0, -10.0f, "nan", false, "" },
+        { "threshold_a", 0, -10.0f, "1e999", false, "" },
+        { "makeup_a", 4, 5.0f, "  ", false, "" },
+        { "makeup_a", 4, 5.0f, "loud", false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- \"" + utf8 (c.text) + "\"");
+        const int partner = rowPartner (c.knob);
+        setPlain (processor, c.id, c.start);
+
+        if (partner >= 0)
+            setPlain (processor, kKnobIds[partner], c.start);
+
+        processor.undoManager.clearUndoHistory();
+        const auto before = controller.getKnobText (c.knob);
+
+        EXPECT_EQ (controller.enterValueText (c.knob, utf8 (c.text)), c.accepted);
+        const auto shown = controller.getKnobText (c.knob);
+        EXPECT_EQ (shown, c.accepted ? utf8 (c.shown) : before);
+        EXPECT_EQ (undoSteps(), shown != before ? 1 : 0);
+
+        if (partner >= 0)
+        {
+            EXPECT_EQ (controller.getKnobText (partner), shown);
+        }
+    }
+}
+
+// Pasted text: control characters and a lone surrogate around the number, a huge number, an
+// exponent too long to count. Each is read to one value or refused, never to a wrapped number.
+TEST_F (PanelControllerTest, HostileTypedText)
+{
+    const auto lone = juce::String::charToString ((juce::juce_wchar) 0xd800);
+    const struct { juce::String text; bool accepted; const char* shown; } cases[] = {
+        { "\x01\x1b" + lone + "-6\t", true, u8"\u22126.0 dB" },
+        { juce::String::repeatedString ("9", 1000000), true, "10.0 dB" },
+        { "-" + juce::String::repeatedString ("9", 1000000), true, u8"\u221238.0 dB" },
+        { "1e" + juce::String::repeatedString ("9", 100000), false, "" },
+        { "3e-" + juce::String::repeatedString ("9", 100000), true, "0.0 dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substring (0, 12));
+        setPlain (processor, "threshold_a", -10.0f);
+        EXPECT_EQ (controller.enterValueText (0, c.text), c.accepted);
+        EXPECT_EQ (controller.getKnobText (0), c.accepted ? utf8 (c.shown) : utf8 (u8"\u221210.0 dB"));
+    }
+}
+
+// Return on the text the value editor showed keeps the value, also where the text rounds it, and
+// records nothing; with stereo link the other row stays too.
+TEST_F (PanelControllerTest, ReturnOnTheShownTextChangesNothing)
+{
+    setPlain (processor, "ratio_a", 3.0f);
+    setPlain (processor, "ratio_b", 3.0f);
+    setPlain (processor, "attack_a", 2.0f);
+    setPlain (processor, "threshold_a", -12.34f);
+    setPlain (processor, "threshold_b", -20.0f);
+    events.events.clear();
+
+    for (int knob : { 1, 2, 0 })
+    {
+        SCOPED_TRACE (knob);
+        const auto shown = controller.getKnobText (knob).replaceCharacter ((juce::juce_wchar) 0x2212, '-');
+        EXPECT_TRUE (controller.enterValueText (knob, shown));
+    }
+
+    EXPECT_TRUE (events.events.empty());
+    EXPECT_EQ (undoSteps(), 0);
+    EXPECT_NEAR (plainOf (processor, "threshold_a"), -12.34f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "threshold_b"), -20.0f);
+    EXPECT_EQ (processor.uiRecord.presetStatus, "FACTORY");
 }
 
 TEST_F (PanelControllerTest, StereoLinkOnCopiesRowAToRowB)

@@ -277,6 +277,48 @@ TEST_F (PanelView, WheelStepsCloseTogetherMakeOneUndoStep)
     EXPECT_EQ (h.undoSteps(), afterSideways + 1);   // the zero event started no group either
 }
 
+TEST_F (PanelView, AWheelBurstJoinsOnlyWheelStepsOfItsOwnControl)
+{
+    const auto threshold = centreOf ("threshold_a");
+    const auto character = centreOf ("character");
+    auto& undo = h.processor->undoManager;
+    h.set ("character", 0.0f);
+    const float start = knob ("threshold_a");
+    const int steps = h.undoSteps();
+
+    // Wheel THRESHOLD, click CHARACTER, wheel THRESHOLD, all within 700 ms: three steps.
+    h.wheel (threshold, 0.5f);
+    h.clock.advance (100);
+    h.press (character);
+    h.clock.advance (100);
+    h.wheel (threshold, 0.5f);
+    EXPECT_EQ (h.undoSteps(), steps + 3);
+
+    undo.undo();
+    EXPECT_NEAR (knob ("threshold_a") - start, 0.01f, 1e-4f);
+    EXPECT_EQ (h.get ("character"), 1.0f);
+    undo.undo();
+    EXPECT_EQ (h.get ("character"), 0.0f);
+    EXPECT_NEAR (knob ("threshold_a") - start, 0.01f, 1e-4f);
+    undo.undo();
+    EXPECT_NEAR (knob ("threshold_a"), start, 1e-5f);
+
+    // Within one burst: a wheel step of another control starts a step of its own, and so does a
+    // wheel step after a click on the same control; wheel steps of one control still group.
+    h.clock.advance (1000);
+    const int before = h.undoSteps();
+    h.wheel (threshold, 0.5f);
+    h.clock.advance (100);
+    h.wheel (centreOf ("ratio_a"), 0.5f);
+    h.clock.advance (100);
+    h.press (character);
+    h.clock.advance (100);
+    h.wheel (character, 0.5f);
+    h.clock.advance (100);
+    h.wheel (character, 0.5f);
+    EXPECT_EQ (h.undoSteps(), before + 4);
+}
+
 TEST_F (PanelView, WheelGroupingAndBubbleSurviveTheCounterWrap)
 {
     // The first wheel step of a session, just after the counter wrapped, groups with nothing.

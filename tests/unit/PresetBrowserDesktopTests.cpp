@@ -276,6 +276,35 @@ TEST_F (PresetBrowserDesktop, RightClickSelectsAndOpensTheRowMenu)
     EXPECT_TRUE (host.take().empty());
 }
 
+TEST_F (PresetBrowserDesktop, APointersDoubleClickLoadsOnce)
+{
+    // The pointer's events go through the window as the display sends them; the framework counts
+    // the clicks and calls the browser's handlers. With keep-open on the row loads once and the
+    // double click closes the list.
+    host.keepOpen = true;
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto position = browser->rowBounds (2).getCentre();
+    const auto start = juce::Time::currentTimeMillis();
+    const auto send = [&] (juce::ModifierKeys mods, int atMs)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                start + atMs);
+        pump (10);
+    };
+
+    send ({}, 0);
+    send (juce::ModifierKeys::leftButtonModifier, 20);
+    send ({}, 80);
+    send (juce::ModifierKeys::leftButtonModifier, 160);
+    send ({}, 220);
+
+    EXPECT_EQ (host.take(), (Log { "load F:Punch", "close" }));
+    EXPECT_EQ (browser->getSelectedKey(), "F:Punch");
+}
+
 TEST_F (PresetBrowserDesktop, DeletingTheBrowserClosesItsWindowsWithoutActing)
 {
     // An open delete dialog: the answer would have deleted the preset.

@@ -317,3 +317,116 @@ TEST (PresetBrowserModel, EmptyCallbacksSwitchFeaturesOff)
     EXPECT_EQ (look.fill, olvar::glassInk.withAlpha (0.12f));
     EXPECT_EQ (look.text, olvar::tintedTextLight.colour());
 }
+
+TEST (PresetBrowserModel, ListsFollowEveryChangeOfWhatTheyShow)
+{
+    // The browser works out the shown rows, the sidebar counts and the selected row once per change
+    // and keeps them for the paints, hit tests and keys in between. After every kind of change they
+    // must be what the list rule gives for the new state.
+    BrowserHost host;
+    host.items = tembra::test::sampleRows();
+    host.favourites = { "F:Punch" };
+    host.recent = { "F:Air" };
+    host.current = "U:Vox";
+    host.keepOpen = true;
+    auto browser = host.makeBrowser();
+    auto& b = *browser;
+    const auto categories = host.callbacks().categories;
+
+    const auto expectRight = [&] (const juce::String& step)
+    {
+        SCOPED_TRACE (step.toStdString());
+        EXPECT_EQ (b.getFavourites(), host.favourites);
+        EXPECT_EQ (b.getFilters(), PresetBrowser::buildSidebar (host.items, categories, false));
+
+        auto expected = PresetBrowser::buildList (host.items, b.getFilter(), b.getSearchBox().getText(), host.favourites, host.recent);
+        expected.erase (std::remove_if (expected.begin(), expected.end(), [&] (const Item& row)
+                        {
+                            return row.isUser ? ! b.isShowingUser() : ! b.isShowingFactory();
+                        }),
+                        expected.end());
+        EXPECT_EQ (keysOf (b.visibleItems()), keysOf (expected));
+
+        for (const auto& entry : b.getFilters())
+            EXPECT_EQ (b.countFor (entry), (int) PresetBrowser::buildList (host.items, entry, {}, host.favourites, host.recent).size())
+                << entry;
+
+        const auto selected = std::find_if (host.items.begin(), host.items.end(), [&] (const Item& row) { return row.key() == b.getSelectedKey(); });
+        EXPECT_EQ (b.selectedItem() != nullptr ? b.selectedItem()->name : "-", selected != host.items.end() ? selected->name : "-");
+    };
+
+    const auto rowNamed = [&] (const juce::String& key) -> Item&
+    {
+        return *std::find_if (host.items.begin(), host.items.end(), [&] (const Item& row) { return row.key() == key; });
+    };
+    const auto clickEntry = [&] (const juce::String& entry)
+    {
+        b.mouseDown (tembra::test::mouseEventAt (b, PresetBrowser::sidebarCell (b.getFilters().indexOf (entry)).getCentre()));
+    };
+    const auto clickRow = [&] (int n, float x = 500.0f)
+    {
+        b.mouseDown (tembra::test::mouseEventAt (b, { x, b.rowBounds (n).getCentreY() }));
+    };
+
+    const struct { const char* step; std::function<void()> change; } steps[] = {
+        { "first layout", [] {} },
+        { "a search typed", [&] { b.getSearchBox().setText ("bus", true); } },
+        { "a search set without telling the browser", [&] { b.getSearchBox().setText ("drum", false); } },
+        { "Down after the search hid the selection takes the first row",
+          [&] { b.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); EXPECT_EQ (b.getSelectedKey(), "F:Punch"); } },
+        { "a search in other capitals, with accents",
+          [&]
+          {
+              host.items.push_back (presetRow (true, "Plage", "Vocals", juce::String::fromUTF8 ("Un \xc3\x89t\xc3\xa9 au bord de l'eau")));
+              b.refresh();
+              b.getSearchBox().setText (juce::String::fromUTF8 ("\xc3\x89T\xc3\xa9 EAU"), true);
+              EXPECT_EQ (keysOf (b.visibleItems()), split ("U:Plage"));
+          } },
+        { "the search cleared", [&] { b.getSearchBox().setText ({}, true); } },
+        { "the sidebar's Favourites", [&] { clickEntry ("Favourites"); } },
+        { "a star clicked in the list", [&] { clickRow (0, 270.0f); } },
+        { "a star from the row menu", [&] { b.toggleFavourite (rowNamed ("F:Air")); } },
+        { "the owner's favourites, refreshed", [&] { host.favourites = { "U:Vox", "F:Init", "U:Vox" }; b.refresh(); } },
+        { "the sidebar's Recent", [&] { b.setFilter ("Recent"); } },
+        { "a row loaded from the list", [&] { clickEntry ("All"); clickRow (3); b.setFilter ("Recent"); } },
+        { "the recent list changed elsewhere", [&] { host.recent = { "U:Mine", "F:Punch", "U:Mine" }; } },
+        { "the sidebar's Drums", [&] { clickEntry ("Drums"); } },
+        { "a preset added", [&] { host.items.push_back (presetRow (false, "Kick", "Drums")); b.refresh(); } },
+        { "a preset removed", [&] { host.items.erase (host.items.begin() + 2); b.refresh(); } },
+        { "a preset renamed", [&] { rowNamed ("U:Mine").name = "Ours"; b.refresh(); } },
+        { "the selected preset removed", [&] { b.setSelectedKey ("F:Kick"); host.items.pop_back(); b.refresh(); } },
+        { "a row selected", [&] { b.setFilter ("All"); clickRow (1); } },
+        { "USER switched off", [&] { b.button (PresetBrowser::userButton).onClick(); } },
+        { "USER back on", [&] { b.button (PresetBrowser::userButton).onClick(); } },
+        { "FACTORY switched off", [&] { b.button (PresetBrowser::factoryButton).onClick(); } },
+        { "a category that goes with its last row", [&]
+          {
+              b.button (PresetBrowser::factoryButton).onClick();
+              host.items.push_back (presetRow (false, "Crunch", "Lo-Fi"));
+              b.refresh();
+              b.setFilter ("Lo-Fi");
+              expectRight ("Lo-Fi listed");
+              host.items.pop_back();
+              b.refresh();
+              EXPECT_EQ (b.getFilter(), "All");
+          } },
+    };
+
+    for (const auto& s : steps)
+    {
+        s.change();
+        expectRight (s.step);
+    }
+
+    // A list sorted by its Quick Start order is sorted again when the order changes.
+    auto callbacks = host.callbacks();
+    callbacks.showQuickStart = true;
+    host.items = { presetRow (false, "a", "X", {}, {}, 2), presetRow (false, "b", "X", {}, {}, 1), presetRow (true, "c", "X", {}, {}, 3) };
+    PresetBrowser quick (std::move (callbacks));
+    quick.setSize (1020, 560);
+    quick.setFilter ("Quick Start");
+    EXPECT_EQ (keysOf (quick.visibleItems()), split ("F:b|F:a|U:c"));
+    host.items[2].quickStartOrder = 0;
+    quick.refresh();
+    EXPECT_EQ (keysOf (quick.visibleItems()), split ("U:c|F:b|F:a"));
+}

@@ -430,6 +430,102 @@ TEST (PresetBrowserView, SearchBoxHandsTheListKeysToTheList)
     EXPECT_EQ (field.getText(), "g");
 }
 
+TEST (PresetBrowserView, ADoubleClickLoadsOnce)
+{
+    // A double click reaches the browser as a press, a second press that counts two clicks, and the
+    // double click itself. The first press loads the row; the second only selects it again.
+    BrowserHost host;
+    host.items = tembra::test::sampleRows();
+    auto browser = host.makeBrowser();
+    auto& b = *browser;
+
+    const auto at = [&] (int n, float x = 500.0f) { return juce::Point<float> (x, b.rowBounds (n).getCentreY()); };
+    const auto press = [&] (juce::Point<float> p, int clicks)
+    {
+        b.mouseDown (tembra::test::mouseEventAt (b, p, juce::ModifierKeys::leftButtonModifier, false, clicks));
+        return host.take();
+    };
+    const auto doubleClick = [&] (juce::Point<float> p)
+    {
+        b.mouseDoubleClick (tembra::test::mouseEventAt (b, p, juce::ModifierKeys::leftButtonModifier, false, 2));
+        return host.take();
+    };
+
+    // Keep-open on: one load, and the double click closes the list; a third click loads nothing either.
+    host.keepOpen = true;
+    EXPECT_EQ (press (at (1), 1), Log { "load F:Warm Glue" });
+    EXPECT_EQ (press (at (1), 2), Log {});
+    EXPECT_EQ (doubleClick (at (1)), Log { "close" });
+    EXPECT_EQ (press (at (1), 3), Log {});
+    EXPECT_EQ (b.getSelectedKey(), "F:Warm Glue");
+
+    // Keep-open off: the first press loads and closes; a second press that still arrives loads nothing.
+    host.keepOpen = false;
+    EXPECT_EQ (press (at (2), 1), (Log { "load F:Punch", "close" }));
+    EXPECT_EQ (press (at (2), 2), Log { "close" });
+    EXPECT_EQ (doubleClick (at (2)), Log {});
+
+    // A double click that starts on the star loads the row once, with its second press.
+    host.keepOpen = true;
+    EXPECT_EQ (press (at (3, 270.0f), 1), Log { "favourites F:Smash" });
+    EXPECT_EQ (press (at (3), 2), Log { "load F:Smash" });
+    EXPECT_EQ (doubleClick (at (3)), Log { "close" });
+
+    // A second press that lands on another row, or on a row that the keys loaded since, loads it.
+    EXPECT_EQ (press (at (4), 1), Log { "load F:Air" });
+    EXPECT_EQ (press (at (5), 2), Log { "load U:Mine" });
+    EXPECT_EQ (b.keyPressed (juce::KeyPress (juce::KeyPress::downKey)), true);
+    EXPECT_EQ (host.take(), Log { "load U:Vox" });
+    EXPECT_EQ (press (at (5), 2), Log { "load U:Mine" });
+}
+
+TEST (PresetBrowserView, ReturnLoadsOnlyARowInView)
+{
+    // Return loads the selection when the list shows it, else the first row shown, and nothing when
+    // the list shows no row: a selection hidden by the search, the filter or a switch (in the editor
+    // the current preset) is never loaded unseen. From the search field as from the list.
+    const struct
+    {
+        const char* what;
+        const char* selected;
+        const char* filter;
+        const char* search;
+        bool showUser;
+        Log log;
+    } cases[] = {
+        { "the selection in view", "F:Smash", "All", "", true, { "load F:Smash", "close" } },
+        { "the selection in view further down", "U:Vox", "All", "", true, { "load U:Vox", "close" } },
+        { "hidden by the search", "U:Vox", "All", "drum", true, { "load F:Punch", "close" } },
+        { "hidden by the filter", "F:Air", "Mix Bus", "", true, { "load F:Warm Glue", "close" } },
+        { "hidden by the USER switch", "U:Mine", "Drums", "", false, { "load F:Punch", "close" } },
+        { "no selection", "", "Vocals", "", true, { "load F:Air", "close" } },
+        { "a selection that names no row", "F:Gone", "All", "glue", true, { "load F:Warm Glue", "close" } },
+        { "no row in view", "F:Punch", "All", "zzz", true, {} },
+    };
+
+    for (const bool fromField : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (fromField ? " (search field)" : " (list)"));
+            BrowserHost host;
+            host.items = tembra::test::sampleRows();
+            host.current = c.selected;
+            auto browser = host.makeBrowser();
+            browser->setFilter (c.filter);
+            browser->setShowUser (c.showUser);
+            browser->getSearchBox().setText (c.search, true);
+
+            const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+            const bool used = fromField ? browser->getSearchBox().keyPressed (returnKey) : browser->keyPressed (returnKey);
+
+            EXPECT_EQ (host.take(), c.log);
+            EXPECT_EQ (used, fromField || ! c.log.empty());
+            EXPECT_EQ (browser->getSelectedKey(), c.log.empty() ? c.selected : c.log[0].fromFirstOccurrenceOf (" ", false, false));
+        }
+    }
+}
+
 TEST (PresetBrowserView, RowMenus)
 {
     BrowserHost host;

@@ -688,7 +688,7 @@ namespace
 TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed)
 {
     // Each step: who ('A' or 'B'), what, the preset's name, and for a rename the new name (a
-    // leading '!' expects the rename to be refused). A save overwrites a preset of that name in
+    // leading '!' expects the rename to be refused; for a delete "!" expects it refused). A save overwrites a preset of that name in
     // that instance's list; a resave saves it again as that instance has it. The author of what an
     // instance saves is its letter.
     struct Step { char who; const char* op; const char* name; const char* other; };
@@ -704,11 +704,23 @@ TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed
         { "new presets of both are kept", "",
           { { 'A', "save", "P", "" }, { 'B', "save", "Q", "" } },
           "Q(B) P(A)" },
-        { "both save one new name: the later save wins", "",
+        { "both save one new name: the later save keeps the other's under a number", "",
           { { 'A', "save", "N", "" }, { 'B', "save", "N", "" } },
-          "N(B)" },
-        { "a delete leaves a preset changed elsewhere", "X",
-          { { 'B', "save", "X", "" }, { 'A', "delete", "X", "" } },
+          "N(B) N (2)(A)" },
+        { "the number is the first one free", "",
+          { { 'A', "save", "N (2)", "" }, { 'A', "save", "N", "" }, { 'B', "save", "N", "" } },
+          "N(B) N (2)(A) N (3)(A)" },
+        { "a save over a preset changed elsewhere keeps that version", "X",
+          { { 'B', "save", "X", "" }, { 'A', "save", "X", "" } },
+          "X(A) X (2)(B)" },
+        { "a save over the version this instance read replaces it", "X Y",
+          { { 'A', "save", "X", "" } },
+          "X(A) Y(file)" },
+        { "a save over its own saved version replaces it", "",
+          { { 'A', "save", "N", "" }, { 'A', "save", "N", "" } },
+          "N(A)" },
+        { "a delete of a preset changed elsewhere is refused and leaves it", "X",
+          { { 'B', "save", "X", "" }, { 'A', "delete", "X", "!" } },
           "X(B)" },
         { "a change elsewhere stays when this instance writes another", "X Y",
           { { 'B', "save", "X", "" }, { 'A', "save", "Z", "" } },
@@ -776,7 +788,9 @@ TEST_F (PresetLibraryTest, TwoInstancesOnOneFileDropOnlyWhatEachDeletedOrRenamed
             }
             else if (op == "delete")
             {
-                ASSERT_TRUE (library.deleteUserPreset (index)) << step.name;
+                const bool refused = juce::String (step.other) == "!";
+                EXPECT_EQ (library.deleteUserPreset (index), ! refused) << step.name;
+                EXPECT_EQ (library.indexOf (step.name, true) >= 0, refused) << step.name;
             }
             else
             {
@@ -883,8 +897,8 @@ TEST_F (PresetLibraryTest, ValuesThatAreNoFiniteNumbersAndMembersOfTheWrongTypeC
 
 TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARead)
 {
-    // A typed name is stored without its control characters (the rest of it whole); descriptions and
-    // tags keep theirs through a write and a read.
+    // Typed texts are stored without their control characters (the rest of them whole): the name,
+    // the description, each tag (one that was nothing else goes).
     const auto typed = utf8 ("Bus \x07 \xf0\x9f\x98\x80 \x1f tab\t \xc2\xb7 \"quoted\" back\\slash");
     const auto name = utf8 ("Bus  \xf0\x9f\x98\x80  tab \xc2\xb7 \"quoted\" back\\slash");
     auto preset = userPreset (typed);
@@ -896,7 +910,7 @@ TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARe
     ASSERT_TRUE (library.saveUserPreset (preset, -1, error));
 
     const auto written = presetsFile().loadFileAsString();
-    EXPECT_TRUE (written.contains ("\\u0007"));
+    EXPECT_FALSE (written.contains ("\\u0007"));
     EXPECT_FALSE (written.contains ("\\a"));
     EXPECT_FALSE (written.containsIgnoreCase ("\\ud83d"));
     EXPECT_TRUE (written.contains (utf8 ("\xf0\x9f\x98\x80")));
@@ -904,22 +918,30 @@ TEST_F (PresetLibraryTest, NamesWithEmojiAndControlCharactersSurviveAWriteAndARe
     PresetLibrary reread;
     ASSERT_EQ (reread.presets.size(), 44);
     EXPECT_EQ (reread.presets.getReference (43).name, name);
-    EXPECT_EQ (reread.presets.getReference (43).description, preset.description);
-    EXPECT_EQ (reread.presets.getReference (43).tags, preset.tags);
+    EXPECT_EQ (reread.presets.getReference (43).description, utf8 ("linebreak \xf0\x9f\x8e\xb8"));
+    EXPECT_EQ (reread.presets.getReference (43).tags, juce::StringArray (utf8 ("\xf0\x9f\x94\xa5")));
 
     // The next save finds the same name: no second preset under a garbled one.
     ASSERT_TRUE (reread.saveUserPreset (userPreset ("Other"), -1, error));
     EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { name, "Other" }));
     EXPECT_TRUE (olvar::numberedBackups (presetsFile()).isEmpty());
 
-    // A name with control characters read from a file (the reader takes names as they stand) is
-    // written back unchanged when another preset is saved.
-    presetsFile().replaceWithText (R"([{"n": "Old\u0007\tname", "cat": "User", "v": {"mix": 0.5}, "d": "", "tags": [], "a": ""}])");
+    // Texts with control characters read from a file (written by hand or an earlier version) are
+    // shown without them, but otherwise as they stand (not trimmed); the first write keeps a
+    // numbered copy of the file as it was.
+    presetsFile().replaceWithText (R"([{"n": " Old\u0007\tname", "cat": "Us\u001ber", "v": {"mix": 0.5}, "d": "two\nlines", )"
+                                   R"("tags": ["a\u0085b", "\u0001"], "a": "\u001b[1mme"}])");
     PresetLibrary old;
     ASSERT_EQ (old.presets.size(), 44);
-    EXPECT_EQ (old.presets.getReference (43).name, utf8 ("Old\x07\tname"));
+    const auto& read = old.presets.getReference (43);
+    EXPECT_EQ (read.name, " Oldname");
+    EXPECT_EQ (read.category, "User");
+    EXPECT_EQ (read.description, "twolines");
+    EXPECT_EQ (read.tags, (juce::StringArray { "ab", "" }));
+    EXPECT_EQ (read.author, "[1mme");
     ASSERT_TRUE (old.saveUserPreset (userPreset ("Newer"), -1, error));
-    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { utf8 ("Old\x07\tname"), "Newer" }));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { " Oldname", "Newer" }));
+    EXPECT_EQ (olvar::numberedBackups (presetsFile()).size(), 1);
 }
 
 TEST_F (PresetLibraryTest, BrokenUtf8SpoilsOnlyItsOwnCharacterAndTheFileIsCopiedBeforeAWrite)

@@ -103,6 +103,79 @@ TEST_F (SaveAsForm, SuggestionsForANewPreset)
     EXPECT_EQ (popup().getPresetIndex(), -1);
 }
 
+// The suggestion is never a name in use, so Save right away adds a preset and replaces none:
+// "User " and the count plus one while that is free, else the next free number.
+TEST_F (SaveAsForm, TheSuggestedNameIsNeverInUse)
+{
+    const struct { std::vector<const char*> saved, deleted; const char* suggested; } cases[] = {
+        { { "User 1", "User 2" }, { "User 1" }, "User 3" },
+        { { "User 2" }, {}, "User 3" },
+        { { "User 1", "User 2", "User 3", "User 4" }, { "User 1", "User 2" }, "User 5" },
+        { { "A", "User 2" }, { "A" }, "User 3" },
+        { { "user 2" }, {}, "User 2" },   // names are told apart by case, as the library does
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.suggested);
+        tembra::test::resetProductFolder();
+        library().loadUserPresets();
+
+        for (auto* name : c.saved)
+            addUser (name);
+
+        for (auto* name : c.deleted)
+            ASSERT_TRUE (library().deleteUserPreset (library().indexOf (name, true)));
+
+        const auto before = library().presets;
+        auto& form = open (-1);
+        EXPECT_EQ (form.getNameField().getText(), c.suggested);
+
+        form.save();
+        ASSERT_EQ (library().presets.size(), before.size() + 1);
+
+        for (int i = 0; i < before.size(); ++i)
+            EXPECT_EQ (library().presets[i].description, before[i].description) << before[i].name;
+
+        EXPECT_EQ (library().presets.getLast().name, c.suggested);
+    }
+}
+
+// Pasted control characters reach neither the fields nor the library: line breaks become blanks as
+// the one-line fields show them, the rest go; a text that got past the fields is cleaned on save.
+TEST_F (SaveAsForm, PastedControlCharactersAreCleaned)
+{
+    olvar::settings::getSettings().setValue (olvar::settings::keys::author, juce::String ("An\x07" "a\t"));
+    auto& form = open (-1);
+    EXPECT_EQ (form.getAuthorField().getText(), "Ana");
+
+    const auto lone = juce::String::charToString ((juce::juce_wchar) 0xdc00);
+    const auto c1 = juce::String::charToString ((juce::juce_wchar) 0x85);
+    const struct { juce::TextEditor& field; juce::String pasted, shown; } pastes[] = {
+        { form.getNameField(), "Drum\x1b\tBus" + lone, "DrumBus" },
+        { form.getAuthorField(), "A\x1b[1mna", "A[1mna" },
+        { form.getTagsField(), "glue,\x01,dr" + c1 + "ums", "glue,,drums" },
+        { form.getDescriptionField(), "two\r\nlines\x07", "two  lines" },
+    };
+
+    for (const auto& p : pastes)
+    {
+        p.field.setText ({}, false);
+        p.field.insertTextAtCaret (p.pasted);
+        EXPECT_EQ (p.field.getText(), p.shown) << p.shown;
+    }
+
+    form.getDescriptionField().setText ("set\tby program\x1b", false);
+    form.save();
+
+    const auto& saved = library().presets.getLast();
+    EXPECT_EQ (saved.name, "DrumBus");
+    EXPECT_EQ (saved.author, "A[1mna");
+    EXPECT_EQ (saved.tags, (juce::StringArray { "glue", "drums" }));
+    EXPECT_EQ (saved.description, "setby program");
+    EXPECT_EQ (olvar::settings::author(), "A[1mna");
+}
+
 TEST_F (SaveAsForm, AnEditShowsThePresetAndItsCategoryOrUser)
 {
     const int mixed = addUser ("Mixed", "Mix Bus", { "glue", "bus" });

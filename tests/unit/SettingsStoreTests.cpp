@@ -117,13 +117,80 @@ TEST_F (SettingsStore, AfterTheReleaserAFreshObjectHoldsWhatIsOnDisk)
 {
     getSettings().setValue (keys::author, "First");
 
-    // Another process rewrites the file while this one keeps its copy.
+    // Another process rewrites the file: the next look at the settings takes it in.
     juce::PropertiesFile other (settingsFile(), makeOptions());
     other.setValue (keys::author, "Second");
-    EXPECT_EQ (author(), "First");
+    EXPECT_EQ (author(), "Second");
 
     delete new Releaser();
     EXPECT_EQ (author(), "Second");
+}
+
+TEST_F (SettingsStore, TwoInstancesOnOneFileKeepWhatTheOtherWrote)
+{
+    // Two instances that share nothing but the file, as a VST3 and a CLAP instance do, or two
+    // processes: each opened the file before the other wrote anything.
+    olvar::platform::productFolder().createDirectory();
+    SettingsFile first (settingsFile(), makeOptions());
+    SettingsFile second (settingsFile(), makeOptions());
+
+    first.setValue (keys::favourites, "U:Mine\nF:Init");
+    first.setValue (keys::author, "Ann");
+    second.setValue (keys::uiScale, 150);
+
+    auto disk = valuesOnDisk();
+    EXPECT_EQ (disk["ui.favourites"], "U:Mine\nF:Init");
+    EXPECT_EQ (disk["ui.author"], "Ann");
+    EXPECT_EQ (disk["ui.scale"], "150");
+    EXPECT_EQ (second.getValue (keys::author), "Ann");   // taken in with its own write
+
+    // A key both changed holds the later change; a key one removed is gone; the rest stays.
+    first.setValue (keys::uiScale, 200);
+    second.removeValue (keys::author);
+    disk = valuesOnDisk();
+    EXPECT_EQ (disk["ui.scale"], "200");
+    EXPECT_FALSE (disk.containsKey ("ui.author"));
+    EXPECT_EQ (disk["ui.favourites"], "U:Mine\nF:Init");
+    EXPECT_EQ (disk.size(), 2);
+
+    // Between changes, an instance takes in the other's values and keeps a change it could not
+    // write yet.
+    first.reloadIfChanged();
+    EXPECT_FALSE (first.containsKey (keys::author));
+    EXPECT_EQ (first.getValue (keys::uiScale), "200");
+
+    // A file someone else spoilt is kept as a copy before the next write replaces it.
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"ui.scale\"><nested/></VALUE>"));
+    first.reloadIfChanged();
+    EXPECT_EQ (first.getValue (keys::uiScale), "200");
+    first.setValue (keys::tooltips, false);
+    ASSERT_EQ (olvar::numberedBackups (settingsFile()).size(), 1);
+    EXPECT_TRUE (olvar::numberedBackups (settingsFile())[0].loadFileAsString().contains ("<nested/>"));
+    disk = valuesOnDisk();
+    EXPECT_EQ (disk["tooltips"], "0");
+    EXPECT_EQ (disk["ui.scale"], "200");
+    EXPECT_EQ (disk["ui.favourites"], "U:Mine\nF:Init");
+}
+
+TEST_F (SettingsStore, TheStoreReadsWhatAnotherProcessWroteBeforeItChangesAValue)
+{
+    // This process's store, and another process writing the same file between its changes.
+    writeList (keys::favourites, { "U:A" });
+    getSettings().setValue (keys::uiScale, 100);
+
+    SettingsFile other (settingsFile(), makeOptions());
+    other.setValue (keys::favourites, "U:A\nU:B");
+    other.setValue (keys::uiScale, 150);
+
+    // A list read, changed and written back keeps the other's addition.
+    auto list = favourites();
+    list.add ("U:C");
+    writeList (keys::favourites, list);
+    EXPECT_EQ (valuesOnDisk()["ui.favourites"], "U:A\nU:B\nU:C");
+
+    // Choosing the value this process had before is still a change of the file.
+    getSettings().setValue (keys::uiScale, 100);
+    EXPECT_EQ (valuesOnDisk()["ui.scale"], "100");
 }
 
 TEST_F (SettingsStore, OptionsAreXmlWithoutSaveDelayOrProcessLock)

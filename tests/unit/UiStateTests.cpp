@@ -67,9 +67,10 @@ TEST (UiStateJson, TextsOfTheWrongTypeCountAsMissingAndEveryTextRoundTrips)
     EXPECT_TRUE (text.contains ("\\u0007")) << text;
     EXPECT_FALSE (text.containsIgnoreCase ("\\ud83d")) << text;
 
+    // The name comes back without its control characters, the rest of it whole.
     UiState back;
     back.fromJson (text);
-    EXPECT_EQ (back.presetName, s.presetName);
+    EXPECT_EQ (back.presetName, juce::String::fromUTF8 ("Bus  \xf0\x9f\x98\x80  \"q\" \\ \xc2\xb7"));
     EXPECT_EQ (back.presetStatus, s.presetStatus);
 }
 

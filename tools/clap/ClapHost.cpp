@@ -1,12 +1,14 @@
 #include "ClapHost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
  #include <windows.h>
 #else
  #include <dlfcn.h>
+ #include <poll.h>
 #endif
 
 namespace tembra::clap_hosting
@@ -124,6 +126,64 @@ namespace tembra::clap_hosting
             [] (const clap_host*) { return false; },
             [] (const clap_host*, bool) {}
         };
+
+        // Timers and descriptors are kept only when registered from the main thread, as a host's
+        // main loop is not to be changed from elsewhere.
+        const clap_host_timer_support hostTimers {
+            [] (const clap_host* h, uint32_t periodMs, clap_id* id)
+            {
+                auto& host = hostOf (h);
+
+                if (id == nullptr || ! host.isMainThread())
+                    return false;
+
+                const auto period = std::max<uint32_t> (periodMs, 10);
+                host.timers.push_back ({ host.nextTimerId, period, std::chrono::steady_clock::now() + std::chrono::milliseconds (period) });
+                *id = host.nextTimerId++;
+                ++host.timerRegistrations;
+                return true;
+            },
+            [] (const clap_host* h, clap_id id)
+            {
+                auto& host = hostOf (h);
+                const auto found = std::find_if (host.timers.begin(), host.timers.end(), [id] (const auto& t) { return t.id == id; });
+
+                if (found == host.timers.end() || ! host.isMainThread())
+                    return false;
+
+                host.timers.erase (found);
+                return true;
+            }
+        };
+
+        const clap_host_posix_fd_support hostDescriptors {
+            [] (const clap_host* h, int fd, clap_posix_fd_flags flags)
+            {
+                auto& host = hostOf (h);
+
+                if (fd < 0 || ! host.isMainThread() || host.descriptors.count (fd) != 0)
+                    return false;
+
+                host.descriptors[fd] = flags;
+                ++host.fdRegistrations;
+                return true;
+            },
+            [] (const clap_host* h, int fd, clap_posix_fd_flags flags)
+            {
+                auto& host = hostOf (h);
+
+                if (! host.isMainThread() || host.descriptors.count (fd) == 0)
+                    return false;
+
+                host.descriptors[fd] = flags;
+                return true;
+            },
+            [] (const clap_host* h, int fd)
+            {
+                auto& host = hostOf (h);
+                return host.isMainThread() && host.descriptors.erase (fd) == 1;
+            }
+        };
     }
 
     Host::Host()
@@ -145,11 +205,26 @@ namespace tembra::clap_hosting
             if (std::strcmp (id, clapExtState) == 0) return &hostState;
             if (std::strcmp (id, clapExtLatency) == 0) return &hostLatency;
             if (std::strcmp (id, clapExtGui) == 0) return &hostGui;
+            if (std::strcmp (id, clapExtTimerSupport) == 0) return hostOf (h).offerTimerSupport ? &hostTimers : nullptr;
+            if (std::strcmp (id, clapExtPosixFdSupport) == 0) return hostOf (h).offerFdSupport ? &hostDescriptors : nullptr;
             return nullptr;
         };
-        host.request_restart = [] (const clap_host* h) { ++hostOf (h).restartRequests; };
+        host.request_restart = [] (const clap_host* h)
+        {
+            auto& self = hostOf (h);
+            const int count = ++self.restartRequests;
+
+            if (count > self.restartsToDrop && ! (self.dropRestartsWhileProcessing && self.processing))
+                self.restartPending = true;
+        };
         host.request_process = [] (const clap_host* h) { ++hostOf (h).processRequests; };
-        host.request_callback = [] (const clap_host* h) { ++hostOf (h).callbackRequests; hostOf (h).callbackPending = true; };
+        host.request_callback = [] (const clap_host* h)
+        {
+            ++hostOf (h).callbackRequests;
+
+            if (hostOf (h).answerCallbacks)
+                hostOf (h).callbackPending = true;
+        };
     }
 
     namespace
@@ -260,6 +335,74 @@ namespace tembra::clap_hosting
             p->on_main_thread (p);
     }
 
+    void Instance::runMainLoop (int maxWaitMs)
+    {
+        using Clock = std::chrono::steady_clock;
+        auto now = Clock::now();
+        auto wait = std::chrono::milliseconds (std::max (0, maxWaitMs));
+
+        for (const auto& t : host->timers)
+            wait = std::min (wait, std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (t.due - now)));
+
+       #ifdef _WIN32
+        // Windows has no file descriptors to watch (posix-fd-support is a POSIX extension).
+        std::this_thread::sleep_for (wait);
+       #else
+        std::vector<pollfd> watched;
+
+        for (const auto& [fd, flags] : host->descriptors)
+            watched.push_back ({ fd, (short) (((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0) | ((flags & CLAP_POSIX_FD_WRITE) != 0 ? POLLOUT : 0)), 0 });
+
+        if (watched.empty())
+            std::this_thread::sleep_for (wait);
+        else if (::poll (watched.data(), (nfds_t) watched.size(), (int) wait.count()) < 0 && errno != EINTR)
+            watched.clear();
+
+        // The plug-in may change the registrations from its callbacks: each call looks again.
+        const auto* descriptors = extension<clap_plugin_posix_fd_support> (clapExtPosixFdSupport);
+
+        for (const auto& w : watched)
+        {
+            clap_posix_fd_flags flags = ((w.revents & POLLIN) != 0 ? CLAP_POSIX_FD_READ : 0u)
+                                        | ((w.revents & POLLOUT) != 0 ? CLAP_POSIX_FD_WRITE : 0u)
+                                        | ((w.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? CLAP_POSIX_FD_ERROR : 0u);
+
+            if (flags != 0 && descriptors != nullptr && host->descriptors.count (w.fd) != 0)
+                descriptors->on_fd (p, w.fd, flags);
+        }
+       #endif
+
+        const auto* timerSupport = extension<clap_plugin_timer_support> (clapExtTimerSupport);
+        now = Clock::now();
+        std::vector<clap_id> due;
+
+        for (auto& t : host->timers)
+        {
+            if (t.due <= now)
+            {
+                due.push_back (t.id);
+                t.due = now + std::chrono::milliseconds (t.periodMs);
+            }
+        }
+
+        for (auto id : due)
+            if (timerSupport != nullptr && std::any_of (host->timers.begin(), host->timers.end(), [id] (const auto& t) { return t.id == id; }))
+                timerSupport->on_timer (p, id);
+
+        pumpMainThread();
+    }
+
+    bool Instance::restartIfRequested()
+    {
+        if (! host->restartPending.exchange (false) || ! active)
+            return false;
+
+        const double rate = activeSampleRate;
+        const uint32_t frames = activeMaxFrames;
+        deactivate();
+        return activate (rate, frames);
+    }
+
     clap_id Instance::parameterId (const std::string& name) const
     {
         const auto* params = extension<clap_plugin_params> (clapExtParams);
@@ -292,6 +435,8 @@ namespace tembra::clap_hosting
             return false;
 
         active = true;
+        activeSampleRate = sampleRate;
+        activeMaxFrames = maxFrames;
         return true;
     }
 
@@ -345,7 +490,10 @@ namespace tembra::clap_hosting
         process.in_events = (events != nullptr ? events : &noEvents)->get();
         process.out_events = (outEvents != nullptr ? outEvents : &ignored)->get();
 
-        return p->process (p, &process);
+        host->processing = true;
+        const auto status = p->process (p, &process);
+        host->processing = false;
+        return status;
     }
 
     namespace

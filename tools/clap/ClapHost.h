@@ -3,11 +3,15 @@
 // A small CLAP host of ours for the tools and tests: loads a .clap file with dlopen exactly as a
 // host does, offers the host extensions Tembra.clap asks for (with counters of every call), and
 // drives one plug-in instance: main-thread callbacks, parameters, processing with events and
-// state through byte streams.
+// state through byte streams. For the editor it can also run a main loop as a GUI host does: the
+// plug-in's timers (timer-support) and file descriptors (posix-fd-support), and it can behave as
+// some real hosts do: never answer request_callback, drop restart requests.
 
 #include "plugin/clap/ClapAbi.h"
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,13 +52,37 @@ namespace tembra::clap_hosting
         bool onMainThread() const { return std::this_thread::get_id() == mainThread; }
         bool onAudioThread() const { return std::this_thread::get_id() == audioThread.load(); }
 
+        // What the host offers and how it answers; set before the instance is created.
         bool offerThreadCheck = true;
+        bool offerTimerSupport = false;         // clap.timer-support
+        bool offerFdSupport = false;            // clap.posix-fd-support
+        bool answerCallbacks = true;            // false: request_callback is counted, never answered
+        int restartsToDrop = 0;                 // the first restart requests are counted and ignored
+        bool dropRestartsWhileProcessing = false;   // as a host that ignores a request mid-cycle
 
         std::atomic<int> restartRequests { 0 }, processRequests { 0 }, callbackRequests { 0 };
         std::atomic<int> flushRequests { 0 }, rescans { 0 }, latencyChanges { 0 }, dirtyMarks { 0 };
         std::atomic<int> resizeRequests { 0 };
+        std::atomic<int> timerRegistrations { 0 }, fdRegistrations { 0 };
         std::atomic<bool> callbackPending { false };
         std::atomic<bool> flushPending { false };
+        std::atomic<bool> restartPending { false };     // a restart request the host accepted
+        std::atomic<bool> processing { false };         // inside the plug-in's process call
+
+        /** A periodic timer the plug-in registered. Main thread. */
+        struct Timer
+        {
+            clap_id id = clapInvalidId;
+            uint32_t periodMs = 0;
+            std::chrono::steady_clock::time_point due;
+        };
+
+        std::vector<Timer> timers;
+        std::map<int, clap_posix_fd_flags> descriptors;   // the plug-in's, with what it watches
+        clap_id nextTimerId = 1;
+
+        /** True when the calling thread is the host's main thread (the creating thread). */
+        bool isMainThread() const { return onMainThread(); }
 
     private:
         clap_host host {};
@@ -117,8 +145,17 @@ namespace tembra::clap_hosting
             return static_cast<const Extension*> (p->get_extension (p, id));
         }
 
-        /** Calls on_main_thread while the host has been asked for a callback. */
+        /** Calls on_main_thread while the host has been asked for a callback (and answers). */
         void pumpMainThread();
+
+        /** One round of a GUI host's main loop: waits up to maxWaitMs (less when a timer is due
+            sooner) for one of the plug-in's descriptors, then calls on_fd for each ready one,
+            on_timer for each due timer and on_main_thread when asked for (and answering). */
+        void runMainLoop (int maxWaitMs = 0);
+
+        /** When the host accepted a restart request: deactivates and activates again with the
+            same figures, as a host does between its processing cycles. True when it restarted. */
+        bool restartIfRequested();
 
         /** A parameter's CLAP id by its name; clapInvalidId when there is none. */
         clap_id parameterId (const std::string& name) const;
@@ -147,5 +184,7 @@ namespace tembra::clap_hosting
         const clap_plugin* p = nullptr;
         bool active = false;
         bool processing = false;
+        double activeSampleRate = 0.0;
+        uint32_t activeMaxFrames = 0;
     };
 }
