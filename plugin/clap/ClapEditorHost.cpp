@@ -1,4 +1,5 @@
 #include "plugin/clap/ClapEditorHost.h"
+#include "plugin/clap/ClapAbi.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,15 +7,18 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <xcb/xcb.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
 #endif
 
 namespace tembra::clap
 {
     namespace
     {
-        /** True when the X server knows the window. Asked on a short connection of our own, so a
-            bad window id from the host cannot raise an X error in anyone's error handler. */
-        bool x11WindowExists (unsigned long window)
+        /** True when the host's window exists. On X11 the server is asked on a short connection of
+            our own, so a bad window id from the host cannot raise an X error in anyone's error
+            handler. */
+        bool parentWindowExists (juce::pointer_sized_uint window)
         {
            #if JUCE_LINUX || JUCE_BSD
             if (window == 0 || window > 0xffffffffUL)
@@ -34,6 +38,8 @@ namespace tembra::clap
 
             xcb_disconnect (connection);
             return exists;
+           #elif JUCE_WINDOWS
+            return window != 0 && IsWindow (reinterpret_cast<HWND> (window));
            #else
             return window != 0;
            #endif
@@ -92,9 +98,18 @@ namespace tembra::clap
         destroy();
     }
 
+    const char* ClapEditorHost::windowApi()
+    {
+       #if JUCE_WINDOWS
+        return clapWindowApiWin32;
+       #else
+        return clapWindowApiX11;
+       #endif
+    }
+
     bool ClapEditorHost::isApiSupported (const char* api, bool isFloating)
     {
-        return api != nullptr && std::strcmp (api, "x11") == 0 && ! isFloating;
+        return api != nullptr && std::strcmp (api, windowApi()) == 0 && ! isFloating;
     }
 
     bool ClapEditorHost::create()
@@ -223,12 +238,12 @@ namespace tembra::clap
         return true;
     }
 
-    bool ClapEditorHost::setParent (unsigned long x11Window)
+    bool ClapEditorHost::setParent (juce::pointer_sized_uint parentWindow)
     {
-        if (window == nullptr || ! x11WindowExists (x11Window))
+        if (window == nullptr || ! parentWindowExists (parentWindow))
             return false;
 
-        window->addToDesktop (0, (void*) (juce::pointer_sized_uint) x11Window);
+        window->addToDesktop (0, reinterpret_cast<void*> (parentWindow));
 
         if (hostSetScale)
             setScale (hostScale);   // the display's own scale is known now

@@ -134,11 +134,13 @@ TEST_F (PresetFiles, NamesOfFilesWrittenAndRead)
     EXPECT_EQ (presetFiles::load (rig.controller, folder.getChildFile ("a.b").getChildFile ("notes")), presetFiles::LoadResult::loaded);
     EXPECT_EQ (rig.processor.uiRecord.presetName, "notes");
 
-    // A file's name may hold control characters; the preset is named without them.
+   #if ! JUCE_WINDOWS
+    // A file's name may hold control characters (not on Windows); the preset is named without them.
     const auto odd = file (juce::String ("Drum\tBus\x1b[0m\n.tembra"));
     ASSERT_TRUE (file ("My Bus.tembra").copyFileTo (odd));
     EXPECT_EQ (presetFiles::load (rig.controller, odd), presetFiles::LoadResult::loaded);
     EXPECT_EQ (rig.processor.uiRecord.presetName, "DrumBus[0m");
+   #endif
 
     // The dialogs start in the product folder's Presets, made when missing.
     const auto presets = presetFiles::presetsFolder();

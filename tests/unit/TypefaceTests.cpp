@@ -116,7 +116,7 @@ TEST (Typefaces, MissingCharactersComeFromTheFallbackFace)
     EXPECT_GT (font.getStringWidthFloat ("A" + triangle + "B"), font.getStringWidthFloat ("AB") + 4.0f);
 
     // The stand-in for the symbol font draws the top bar's glyphs.
-    for (juce::juce_wchar c : { 0x21b6, 0x21b7, 0x2713, 0x2605 })
-        EXPECT_FALSE (inkPerRow (juce::String::charToString (c), olvar::platform::symbolFont (30.0f)).empty()) << (int) c;
+    for (int c : { 0x21b6, 0x21b7, 0x2713, 0x2605 })
+        EXPECT_FALSE (inkPerRow (juce::String::charToString ((juce::juce_wchar) c), olvar::platform::symbolFont (30.0f)).empty()) << c;
     EXPECT_EQ (olvar::platform::symbolFont (15.0f).getHeight(), 15.0f);
 }

@@ -1,6 +1,7 @@
 // Loads Tembra.clap the way a CLAP host does and shows that it works: its descriptor, its audio
 // ports, its parameters, the latency it reports at each oversampling factor, what it does to a test
-// signal and that its state comes back. Usage: tembra-clap-info [path]
+// signal and that its state comes back; on Windows, with --editor, it also opens and closes the
+// editor in a window of its own. Usage: tembra-clap-info [--editor] [path]
 #include "ClapHost.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+ #include <windows.h>
+#endif
 
 using namespace tembra::clap_hosting;
 
@@ -60,6 +66,66 @@ namespace
         return text;
     }
 
+   #ifdef _WIN32
+    /** Embeds the editor in a window of ours through the "win32" window API as a Windows host does,
+        runs the host's message loop for a while, and closes it again. */
+    std::string openAndCloseEditor (Instance& instance, bool& shown)
+    {
+        const auto* gui = instance.extension<clap_plugin_gui> (clapExtGui);
+        const auto* p = instance.plugin();
+        shown = false;
+
+        if (gui == nullptr || ! gui->is_api_supported (p, clapWindowApiWin32, false) || ! gui->create (p, clapWindowApiWin32, false))
+            return "the win32 window API is not offered";
+
+        uint32_t width = 0, height = 0;
+        gui->get_size (p, &width, &height);
+
+        // A plain window that leaves its children's area to them, as a host's plug-in window does.
+        WNDCLASSW windowClass {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW (nullptr);
+        windowClass.lpszClassName = L"TembraClapHostWindow";
+        RegisterClassW (&windowClass);
+
+        const auto parent = CreateWindowExW (0, windowClass.lpszClassName, L"Tembra", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
+                                             CW_USEDEFAULT, CW_USEDEFAULT, (int) width + 16, (int) height + 40,
+                                             nullptr, nullptr, windowClass.hInstance, nullptr);
+        clap_window window {};
+        window.api = clapWindowApiWin32;
+        window.win32 = parent;
+        const bool embedded = parent != nullptr && gui->set_parent (p, &window) && gui->show (p);
+
+        const auto runMessages = [&instance] (DWORD ms)
+        {
+            for (const auto end = GetTickCount64() + ms; GetTickCount64() < end;)
+            {
+                MSG message;
+
+                while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+                {
+                    TranslateMessage (&message);
+                    DispatchMessageW (&message);
+                }
+
+                instance.runMainLoop (10);
+            }
+        };
+
+        runMessages (1000);
+        const auto child = parent != nullptr ? GetWindow (parent, GW_CHILD) : nullptr;
+        shown = embedded && child != nullptr && IsWindowVisible (child);
+
+        gui->hide (p);
+        gui->destroy (p);
+        runMessages (50);
+        shown = shown && GetWindow (parent, GW_CHILD) == nullptr;   // closing took the editor's window away
+        DestroyWindow (parent);
+
+        return std::to_string (width) + " x " + std::to_string (height) + (shown ? ", opened and closed" : ", not shown");
+    }
+   #endif
+
     std::string defaultPath()
     {
        #ifdef _WIN32
@@ -74,7 +140,14 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const std::string path = argc > 1 ? argv[1] : defaultPath();
+    std::vector<std::string> arguments (argv + 1, argv + argc);
+    const auto editorOption = std::find (arguments.begin(), arguments.end(), "--editor");
+    const bool withEditor = editorOption != arguments.end();
+
+    if (withEditor)
+        arguments.erase (editorOption);
+
+    const std::string path = arguments.empty() ? defaultPath() : arguments[0];
 
     std::string error;
     auto module = Module::open (path, error);
@@ -177,5 +250,18 @@ int main (int argc, char** argv)
     instance->flushValues ({ { threshold, -40.0 } });
     restored = restored && instance->loadState (state) && valueText (*instance, threshold) == saved;
     std::cout << "  state:       Threshold A at " << saved << " saved, moved and " << (restored ? "restored" : "not restored") << "\n";
-    return restored ? 0 : 1;
+    bool ok = restored;
+
+    if (withEditor)
+    {
+       #ifdef _WIN32
+        bool shown = false;
+        std::cout << "  editor:      " << openAndCloseEditor (*instance, shown) << "\n";
+        ok = ok && shown;
+       #else
+        std::cout << "  editor:      not here: the X11 embedding is what the CLAP tests check\n";
+       #endif
+    }
+
+    return ok ? 0 : 1;
 }
