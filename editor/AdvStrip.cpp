@@ -2,6 +2,7 @@
 
 #include "editor/MenuCommands.h"
 #include "editor/PanelLayout.h"
+#include "editor/PointerButtons.h"
 #include "editor/SharedAssets.h"
 #include "editor/StripButton.h"
 #include "kit/TextDrawing.h"
@@ -275,6 +276,13 @@ namespace tembra::ui
 
     void AdvStrip::mouseDrag (const juce::MouseEvent& e)
     {
+        // The release went elsewhere (the window was hidden mid-drag): the drag ends where it was.
+        if (! isMouseButtonStillDown (*this))
+        {
+            releaseDrag();
+            return;
+        }
+
         auto* d = findDial (dragKey);
 
         if (d == nullptr)
@@ -288,6 +296,11 @@ namespace tembra::ui
     }
 
     void AdvStrip::mouseUp (const juce::MouseEvent&)
+    {
+        releaseDrag();
+    }
+
+    void AdvStrip::releaseDrag()
     {
         if (auto* d = findDial (dragKey))
             controller.endParameterGesture (d->parameterId);
@@ -315,8 +328,9 @@ namespace tembra::ui
     {
         auto* d = findDial (controlAt (e.position));
 
-        // A wheel event that moves neither way (some touchpads send them) is no step at all.
-        if (d == nullptr || (wheel.deltaY == 0.0f && wheel.deltaX == 0.0f))
+        // A wheel event that moves neither way (some touchpads send them) is no step at all, and
+        // the wheel waits while a dial is dragged (the drag goes on from its own value).
+        if (d == nullptr || (wheel.deltaY == 0.0f && wheel.deltaX == 0.0f) || isDragging())
             return;
 
         const auto delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;

@@ -47,6 +47,14 @@ namespace tembra::ui
             id alone; empty for a name the strip does not know. */
         juce::Rectangle<float> controlBounds (const juce::String& name) const;
 
+        /** A dial drag is in progress: from the press on the dial to its release. */
+        bool isDragging() const noexcept { return dragKey.isNotEmpty(); }
+
+        /** Ends a dial drag that no mouse-up will end (the window hidden or taken off the screen
+            mid-drag, or a drag event with no mouse button down): its gesture closes, the value
+            stays. Nothing when no drag is in progress. */
+        void releaseDrag();
+
         /** The name last reported by the hit test while the pointer moved over the strip. */
         const juce::String& getHoverKey() const noexcept { return hoverKey; }
 

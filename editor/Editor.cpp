@@ -121,8 +121,8 @@ namespace tembra::ui
         topBar.onPrevious = [this] { overlay.closeAll(); closePopups(); controller.stepPreset (-1); };
         topBar.onNext = [this] { overlay.closeAll(); closePopups(); controller.stepPreset (1); };
         topBar.onLoadDefault = [this] { overlay.closeAll(); controller.selectPreset (processor.uiRecord.presetIndex); };
-        topBar.onUndo = [this] { processor.undoManager.undo(); refreshStatus(); };
-        topBar.onRedo = [this] { processor.undoManager.redo(); refreshStatus(); };
+        topBar.onUndo = [this] { undoOrRedo (false); };
+        topBar.onRedo = [this] { undoOrRedo (true); };
         topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
         topBar.onCopy = [this] { controller.copyToOtherSlot(); topBar.showCopied(); };
         topBar.onMenu = [this] { closePopups(); overlay.showMainMenu(); };
@@ -156,6 +156,15 @@ namespace tembra::ui
         const auto now = olvar::UiClock::current().now();
         const float dt = std::min (0.1f, (float) (now - lastTickMs) / 1000.0f);   // unsigned: survives the wrap
         lastTickMs = now;
+
+        // Hidden in the middle of a drag (some hosts only hide the window when the user closes it),
+        // or taken off the screen: the release will go elsewhere, so the drag ends here.
+        const bool showing = isShowing();
+
+        if (wasShowing && ! showing)
+            releaseDrags();
+
+        wasShowing = showing;
 
         if (const int version = processor.stateVersion.load(); version != lastStateVersion)
         {
@@ -232,6 +241,7 @@ namespace tembra::ui
         {
             content.removeChildComponent (glass.get());
             glass.reset();
+            overlay.noteTopLayerChanged();
         }
 
         presetBrowser = nullptr;
@@ -272,17 +282,34 @@ namespace tembra::ui
 
             if (letter == 'Z' || letter == 'Y')
             {
-                if (letter == 'Y' || mods.isShiftDown())
-                    processor.undoManager.redo();
-                else
-                    processor.undoManager.undo();
-
-                refreshStatus();
+                undoOrRedo (letter == 'Y' || mods.isShiftDown());
                 return true;
             }
         }
 
         return false;
+    }
+
+    void Editor::undoOrRedo (bool redo)
+    {
+        // Undoing under a held knob would apply a snapshot inside the drag's open gestures (the
+        // host would see gestures begun twice) and leave the drag's step to be committed on top.
+        if (panel.isDragging() || strip.isDragging())
+            return;
+
+        if (redo)
+            processor.undoManager.redo();
+        else
+            processor.undoManager.undo();
+
+        refreshStatus();
+        overlay.refreshUndoHistory();
+    }
+
+    void Editor::releaseDrags()
+    {
+        panel.releaseDrag();
+        strip.releaseDrag();
     }
 
     void Editor::mouseDown (const juce::MouseEvent& e)

@@ -58,7 +58,8 @@ namespace tembra::ui
             keys. */
         void timerCallback() override;
 
-        /** F1, Escape, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y for undo and redo. */
+        /** F1, Escape, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y for undo and redo (used, but doing
+            nothing, while a knob or dial is dragged). */
         bool keyPressed (const juce::KeyPress&) override;
 
         /** Sees presses on the top bar (a mouse listener of it and its keys): a right-click on the
@@ -131,8 +132,18 @@ namespace tembra::ui
         juce::uint32 peakUntilMs = 0;
         bool peakHeld = false;   ///< peakUntilMs is a deadline still ahead
 
+        bool wasShowing = false;   ///< on the screen at the previous tick
+
         void hookUpCallbacks();
         void hookUpUpdateResults();
+
+        /** Undo (or redo) one step, then the top bar and an open undo history follow. Nothing while
+            a knob or dial is dragged: the drag's gestures and its undo step stay whole. */
+        void undoOrRedo (bool redo);
+
+        /** Ends the panel's and the strip's drags, which no release will end while the window is
+            off the screen. */
+        void releaseDrags();
 
         /** Hosts panel (at size, scaled to fit the window less margin, at most 0.86) in a new glass
             layer over the whole window, closing whatever was open first. */
@@ -141,6 +152,11 @@ namespace tembra::ui
         /** Runs action on this editor from the message loop, later, when the editor still exists
             then: for callbacks that close the component that runs them. */
         void closeLater (std::function<void (Editor&)> action);
+
+        /** Hides the glass panel at once, for a close that closeLater runs: the pointer's events
+            can come first, and a press that does (the second of a double-click on a preset row)
+            then finds what lies below the panel instead of the closing panel. */
+        void hideGlass();
 
         /** The about card's waiting receiver, taken out (empty when none waits). */
         std::function<void (const juce::String&)> takeAboutCheckResult();

@@ -24,8 +24,14 @@ namespace tembra::ui
 
         glass = std::make_unique<olvar::GlassOverlay> (content, std::move (panelToHost), size, [this]
         {
+            // The second press of a double-click whose first opened the panel (on the preset name)
+            // does not close it again.
+            if (overlay.isLeftOverPress())
+                return;
+
             // The layer's own close key, a click beside the panel or Escape: the layer is running
             // this, so it goes later.
+            hideGlass();
             closeLater ([] (Editor& editor)
             {
                 editor.closePopups();
@@ -36,6 +42,7 @@ namespace tembra::ui
         });
 
         content.addAndMakeVisible (*glass);
+        overlay.noteTopLayerChanged();
 
         const float s = std::min ({ (designWidth - margin) / (float) size.x, (designHeight - margin) / (float) size.y,
                                     largestGlassScale });
@@ -50,6 +57,15 @@ namespace tembra::ui
 
         if (glass->isShowing())
             glass->grabKeyboardFocus();
+    }
+
+    void Editor::hideGlass()
+    {
+        if (glass == nullptr || ! glass->isVisible())
+            return;
+
+        glass->setVisible (false);
+        overlay.noteTopLayerChanged();
     }
 
     void Editor::closeLater (std::function<void (Editor&)> action)
@@ -96,6 +112,7 @@ namespace tembra::ui
         };
         actions.close = [this]
         {
+            hideGlass();
             closeLater ([] (Editor& editor)
             {
                 if (editor.presetBrowser != nullptr)

@@ -40,18 +40,53 @@ namespace tembra::ui
     }
 
     //==============================================================================
-    bool Overlay::hitTest (int, int)
+    bool Overlay::hitTest (int x, int y)
     {
-        return isSomethingOpen();
+        return isSomethingOpen() || clickGuard.wouldContinueCutClicks (localPointToGlobal (juce::Point<int> (x, y)).toFloat());
     }
 
-    void Overlay::mouseDown (const juce::MouseEvent&)
+    void Overlay::mouseDown (const juce::MouseEvent& e)
     {
+        // The rest of a multi-click begun on what lay here before reaches nothing: it neither
+        // closes what just opened nor reaches the view that a closing laid bare.
+        if (isLeftOverClick (e))
+        {
+            clickGuard.noteCaught();
+            return;
+        }
+
         closeAll();
     }
 
+    void Overlay::noteTopLayerChanged()
+    {
+        clickGuard.noteTopLayerChanged();
+    }
+
+    bool Overlay::isLeftOverClick (const juce::MouseEvent& e)
+    {
+        return clickGuard.isLeftOver (e.getNumberOfClicks());
+    }
+
+    bool Overlay::isLeftOverPress() const
+    {
+        return clickGuard.isLeftOverPress();
+    }
+
+    //==============================================================================
     bool Overlay::keyPressed (const juce::KeyPress& key)
     {
+        const auto mods = key.getModifiers();
+
+        if (key.getKeyCode() == juce::KeyPress::tabKey && ! mods.isCtrlDown() && ! mods.isAltDown())
+        {
+            if (! isSomethingOpen())
+                return false;
+
+            moveFocusInside (! mods.isShiftDown());
+            return true;
+        }
+
         if (plainKey (key, juce::KeyPress::escapeKey))
         {
             if (! isSomethingOpen())
@@ -70,6 +105,29 @@ namespace tembra::ui
         return false;
     }
 
+    void Overlay::moveFocusInside (bool forwards)
+    {
+        if (popup == nullptr)
+            return;
+
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        // The popup is a focus container: its cycle wraps around inside it.
+        if (focused != nullptr && popup->isParentOf (focused))
+        {
+            focused->moveKeyboardFocusToSibling (forwards);
+            return;
+        }
+
+        if (auto traverser = popup->createKeyboardFocusTraverser())
+        {
+            const auto inside = traverser->getAllComponents (popup.get());
+
+            if (! inside.empty())
+                (forwards ? inside.front() : inside.back())->grabKeyboardFocus();
+        }
+    }
+
     void Overlay::openPopup (std::unique_ptr<juce::Component> newPopup)
     {
         closeAll();
@@ -85,12 +143,18 @@ namespace tembra::ui
         if (popup != nullptr)
             addAndMakeVisible (*popup);
 
+        noteTopLayerChanged();
         repaint();
         grabKeyboardFocus();
     }
 
     void Overlay::closeAll()
     {
+        if (isSomethingOpen())
+            noteTopLayerChanged();
+
+        undoHistoryShown = false;
+
         if (popup != nullptr)
         {
             removeChildComponent (popup.get());
@@ -112,6 +176,7 @@ namespace tembra::ui
         const bool wasOn = descriptionsOn;
         closeAll();
         descriptionsOn = ! wasOn;
+        noteTopLayerChanged();
 
         hoverPending.clear();
         hoverShown.clear();
@@ -229,6 +294,7 @@ namespace tembra::ui
         field.setBounds (cx - 55, cy - 13, 110, 26);
 
         addAndMakeVisible (field);
+        noteTopLayerChanged();
         field.selectAll();
         field.grabKeyboardFocus();
 

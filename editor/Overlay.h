@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/HelpText.h"
+#include "editor/MultiClickGuard.h"
 #include "editor/popups/GlassPopup.h"
 #include "editor/popups/MenuItem.h"
 
@@ -45,9 +46,17 @@ namespace tembra::ui
         hook is skipped.
 
         While nothing is open it lets every click through to the views below; while something is
-        open it catches every click outside its child, which closes what is open. Message thread
-        only; the editor owns it and sets its hooks. The views it is given are not owned and may be
-        null (that view then has no controls). */
+        open it catches every click outside its child, which closes what is open. It keeps the
+        keyboard with what is open: Tab cycles a popup's fields and keys and never leaves it.
+
+        It also keeps the rest of a multi-click off what it did not begin on (MultiClickGuard):
+        when a popup, the value editor, the descriptions layer or a glass panel opens or closes,
+        the further presses of a multi-click begun before reach nothing, neither what opened nor
+        what the closing laid bare (a double-click on a preset row loads the preset and changes
+        nothing behind the list). Where nothing is open it catches those presses itself.
+
+        Message thread only; the editor owns it and sets its hooks. The views it is given are not
+        owned and may be null (that view then has no controls). */
     class Overlay : public juce::Component,
                     public juce::Timer,
                     public PopupHost
@@ -81,6 +90,18 @@ namespace tembra::ui
             be calling: a caller copies what it still needs first. */
         void closeAll() override;
 
+        /** Notes that what lies on top changed: a glass panel opened or closed. The overlay notes
+            its own popups, value editor and descriptions layer itself. */
+        void noteTopLayerChanged();
+
+        /** True for a press, or its release, that continues a multi-click begun before the top
+            layer last changed. */
+        bool isLeftOverClick (const juce::MouseEvent& e) override;
+
+        /** The same for the press the mouse holds now, for a handler that is given no event (a
+            glass panel asking to close); false while no button is down. */
+        bool isLeftOverPress() const;
+
         /** A control's rectangle in the overlay's coordinates (the panel's, else the strip's), or an
             empty rectangle when neither view has it. */
         juce::Rectangle<float> controlBounds (const juce::String& key) const;
@@ -105,6 +126,10 @@ namespace tembra::ui
 
         /** The undo history, under the top bar's undo key. */
         void showUndoHistory();
+
+        /** Undo or redo happened while the menus stayed open (the keys): an open undo history is
+            built again, so that each row still names the step it returns to. */
+        void refreshUndoHistory();
 
         /** Opens the installed user manual, or the maker's web page of it. */
         void openUserManual();
@@ -141,6 +166,7 @@ namespace tembra::ui
         juce::Component* getPopup() const noexcept { return popup.get(); }
         juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
         bool areDescriptionsOn() const noexcept { return descriptionsOn; }
+        bool isUndoHistoryOpen() const noexcept { return popup != nullptr && undoHistoryShown; }
         const juce::String& getHoverShown() const noexcept { return hoverShown; }
         const juce::String& getHoverPending() const noexcept { return hoverPending; }
 
@@ -169,6 +195,8 @@ namespace tembra::ui
         std::unique_ptr<juce::FileChooser> fileChooser;   ///< kept until the next dialog: it outlives its asynchronous dialog
         juce::String valueKey;
         bool descriptionsOn = false;
+        bool undoHistoryShown = false;   ///< the open popup is the undo history
+        MultiClickGuard clickGuard;
         juce::String hoverShown, hoverPending;
         juce::uint32 hoverSince = 0;
 
@@ -178,6 +206,10 @@ namespace tembra::ui
         juce::String bubbleKey;                           ///< the control bubbleText was laid out for
         juce::TextLayout bubbleText;
         std::vector<juce::TextLayout> descriptionTexts;   ///< one per description row, or none yet
+
+        /** Tab inside what is open: on through the popup's focus cycle, or into it from the overlay
+            itself; anything else open keeps the focus where it is. */
+        void moveFocusInside (bool forwards);
 
         void paintDescriptions (juce::Graphics&);
         void paintHoverBubble (juce::Graphics&);

@@ -174,6 +174,13 @@ namespace tembra::ui
     {
         showMenu (undoHistory::rows (controller.processor.undoManager, [this] { controller.changed(); }),
                   topBarKeyBounds (olvar::TopBar::undoKey), false, historyWidth);
+        undoHistoryShown = popup != nullptr;
+    }
+
+    void Overlay::refreshUndoHistory()
+    {
+        if (isUndoHistoryOpen())
+            showUndoHistory();
     }
 
     void Overlay::openUserManual()

@@ -1,6 +1,7 @@
 #include "editor/PanelView.h"
 
 #include "editor/PanelPainting.h"
+#include "editor/PointerButtons.h"
 #include "editor/SharedAssets.h"
 #include "kit/UiClock.h"
 #include "presets/PanelController.h"
@@ -220,6 +221,15 @@ namespace tembra::ui
 
     void PanelView::mouseDrag (const juce::MouseEvent& e)
     {
+        // The release went elsewhere (the window was hidden mid-drag): the drag ends where it was.
+        // Asked at every drag event, also after the drag ended, so that the framework learns the
+        // button is up and a later press starts a click of its own.
+        if (! isMouseButtonStillDown (*this))
+        {
+            releaseDrag();
+            return;
+        }
+
         const int knob = knobIndexForKey (dragKey);
 
         if (knob < 0)
@@ -261,6 +271,22 @@ namespace tembra::ui
         controller.commitUndoStep (true);
     }
 
+    void PanelView::releaseDrag()
+    {
+        if (dragKey.isEmpty())
+            return;
+
+        finishDrag();
+
+        bubbleKey = {};
+        bubbleDeadline.reset();
+
+        if (! bubbleArea.isEmpty())
+            repaint (bubbleArea);
+
+        changed();
+    }
+
     void PanelView::mouseDoubleClick (const juce::MouseEvent& e)
     {
         const auto key = controlAt (e.position);
@@ -271,6 +297,11 @@ namespace tembra::ui
 
     void PanelView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
     {
+        // A wheel step inside a drag would take over the drag's undo baseline, so that what the
+        // drag changed before it became no undo step: the wheel waits until the knob is let go.
+        if (isDragging())
+            return;
+
         // A wheel event that moves neither way (some touchpads send them) is no step at all.
         if (wheel.deltaY == 0.0f && wheel.deltaX == 0.0f)
             return;

@@ -67,6 +67,15 @@ namespace tembra::ui
             mouse-up would: its gestures end and the change becomes an undo step. Calls no hook. */
         void finishDrag();
 
+        /** Ends a knob drag that no mouse-up will end while the panel lives on (its window hidden
+            or taken off the screen mid-drag, or a drag event with no mouse button down): as
+            finishDrag, with the value bubble hidden at once and the edit reported through onChange.
+            Nothing when no drag is in progress. */
+        void releaseDrag();
+
+        /** A knob drag is in progress: from the press on the knob to its release. */
+        bool isDragging() const noexcept { return dragKey.isNotEmpty(); }
+
         //==============================================================================
         float getNeedleAngle (int meter) const noexcept { return motion.needleAngle[meter == 1 ? 1u : 0u]; }
         float getLedLevel() const noexcept { return motion.ledLevel; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -100,8 +101,8 @@ namespace tembra
         for (auto& unit : units)
             unit.setSampleRate (oversampledRate);
 
-        smoothingCoefficient = 1.0f - std::exp (-1.0f / (0.01f * oversampledRate));
         const double rate = (double) (1 << index) * sampleRate;
+        smoothingCoefficient = 1.0 - std::exp (-1.0 / (0.01 * rate));
         autoGainCoefficient = std::exp (-1.0 / (0.3 * rate));
         levelMatchCoefficient = std::exp (-1.0 / rate);
 
@@ -134,10 +135,11 @@ namespace tembra
 
     void CompressorEngine::snapSmoothedValues() noexcept
     {
+        // The output gain as the output stage computes its target, so that it snaps onto it.
         mixSmoothed = settings.mix;
-        outputGainSmoothed = std::pow (10.0f, settings.output / 20.0f);
-        bypassSmoothed = settings.bypassLm ? 1.0f : 0.0f;
-        powerSmoothed = settings.power ? 1.0f : 0.0f;
+        outputGainSmoothed = std::exp (settings.output * nepersPerDb);
+        bypassSmoothed = settings.bypassLm ? 1.0 : 0.0;
+        powerSmoothed = settings.power ? 1.0 : 0.0;
     }
 
     void CompressorEngine::readSettings (EngineSettings& s) noexcept
@@ -173,18 +175,20 @@ namespace tembra
             b.freq = a.freq;
         }
 
-        // The mailbox is only tried: when a writer holds it, the last latched rows stay.
+        // The mailbox is only tried: when a writer holds it, the last latched rows stay. An
+        // unfilled second unit takes the first unit's rows of this very chunk.
         int expected = 0;
 
         if (unit2MailboxFlag.compare_exchange_strong (expected, 1, std::memory_order_acquire))
         {
             latchedUnit2Rows[0] = pendingUnit2Rows[0];
             latchedUnit2Rows[1] = pendingUnit2Rows[1];
+            latchedUnit2Filled = pendingUnit2Filled;
             unit2MailboxFlag.exchange (0, std::memory_order_release);
         }
 
-        s.rows[2] = latchedUnit2Rows[0];
-        s.rows[3] = latchedUnit2Rows[1];
+        s.rows[2] = latchedUnit2Filled ? latchedUnit2Rows[0] : s.rows[0];
+        s.rows[3] = latchedUnit2Filled ? latchedUnit2Rows[1] : s.rows[1];
 
         s.linkUi = on (stereoLinkUi);
         s.mix = raw (mixParam) * 0.01f;
@@ -205,6 +209,17 @@ namespace tembra
 
     void CompressorEngine::postUnit2Rows (const RowSettings& rowA, const RowSettings& rowB) noexcept
     {
+        const RowSettings rows[2] { rowA, rowB };
+        postToUnit2Mailbox (rows);
+    }
+
+    void CompressorEngine::postUnfilledUnit2() noexcept
+    {
+        postToUnit2Mailbox (nullptr);
+    }
+
+    void CompressorEngine::postToUnit2Mailbox (const RowSettings* rows) noexcept
+    {
         for (int attempt = 0;; ++attempt)
         {
             int expected = 0;
@@ -216,8 +231,14 @@ namespace tembra
                 std::this_thread::yield();
         }
 
-        pendingUnit2Rows[0] = rowA;
-        pendingUnit2Rows[1] = rowB;
+        pendingUnit2Filled = rows != nullptr;
+
+        if (rows != nullptr)
+        {
+            pendingUnit2Rows[0] = rows[0];
+            pendingUnit2Rows[1] = rows[1];
+        }
+
         unit2MailboxFlag.exchange (0, std::memory_order_release);
     }
 
@@ -291,6 +312,7 @@ namespace tembra
         }
 
         const int blockLength = numSamples * mainOversampler.getFactor();
+        arriveSmoothedValues();
 
         if (referenceProcessing)
             runSampleLoop (units[0], units[1], block[0], block[1], key0, key1, blockLength);
@@ -353,13 +375,24 @@ namespace tembra
         explicit OutputStage (const CompressorEngine& e) noexcept
             : mixTarget (std::clamp (e.settings.mix, 0.0f, 1.0f)),
               outputTarget (std::exp (e.settings.output * nepersPerDb)),
-              bypassTarget (e.settings.bypassLm ? 1.0f : 0.0f),
-              powerTarget (e.settings.power ? 1.0f : 0.0f),
+              bypassTarget (e.settings.bypassLm ? 1.0 : 0.0),
+              powerTarget (e.settings.power ? 1.0 : 0.0),
               c (e.smoothingCoefficient), autoGainCoefficient (e.autoGainCoefficient), levelMatchCoefficient (e.levelMatchCoefficient),
               listen (e.settings.listen), midSide (e.settings.stereoMode == 1), autoGain (e.settings.autoGain && e.settings.listen == 0),
               mix (e.mixSmoothed), outputGain (e.outputGainSmoothed), bypass (e.bypassSmoothed), power (e.powerSmoothed),
               autoGainDb (e.autoGainDb), inputPower (e.inputPower), outputPower (e.outputPower)
         {
+        }
+
+        /** A smoothed value within 1e-12 of its target is put on it: in double a one-pole would
+            creep on for seconds (towards 0 until it underflows) before it counts as settled. Once
+            per chunk, so that the per-sample loop and the block form do it alike. */
+        void arrive() noexcept
+        {
+            for (auto [value, target] : { std::pair { &mix, mixTarget }, std::pair { &outputGain, outputTarget },
+                                          std::pair { &bypass, bypassTarget }, std::pair { &power, powerTarget } })
+                if (std::abs (target - *value) < 1.0e-12)
+                    *value = target;
         }
 
         void storeInto (CompressorEngine& e) const noexcept
@@ -394,18 +427,20 @@ namespace tembra
 
             const float g = autoGainDb == 0.0 ? 1.0f : std::exp ((float) autoGainDb * nepersPerDb);
 
+            // Smoothed in double, applied in single precision.
             bypass += (bypassTarget - bypass) * c;
             mix += (mixTarget - mix) * c;
             power += (powerTarget - power) * c;
             outputGain += (outputTarget - outputGain) * c;
+            const float bypassNow = (float) bypass, powerNow = (float) power, gainNow = (float) outputGain;
 
-            const float wet = listen == 0 ? mix : 1.0f;
-            const float dry = listen == 0 ? 1.0f - mix : 0.0f;
+            const float wet = listen == 0 ? (float) mix : 1.0f;
+            const float dry = listen == 0 ? 1.0f - (float) mix : 0.0f;
 
-            const float oL = (wet * a * g + dry * L) * outputGain;
-            const float oR = (wet * b * g + dry * R) * outputGain;
+            const float oL = (wet * a * g + dry * L) * gainNow;
+            const float oR = (wet * b * g + dry * R) * gainNow;
 
-            if (bypassTarget < 0.5f)
+            if (bypassTarget < 0.5)
             {
                 const float pi = (L * L + R * R) * 0.5f;
                 const float po = (oL * oL + oR * oR) * 0.5f;
@@ -414,21 +449,22 @@ namespace tembra
             }
 
             // The loudness ratio only matters while the bypass is (fading) in.
-            const float r = bypass == 0.0f ? 1.0f : (float) std::clamp (std::sqrt ((outputPower + 1.0e-9) / (inputPower + 1.0e-9)), 0.0631, 15.85);
+            const float r = bypassNow == 0.0f ? 1.0f : (float) std::clamp (std::sqrt ((outputPower + 1.0e-9) / (inputPower + 1.0e-9)), 0.0631, 15.85);
 
-            left = power * (bypass * L * r + (1.0f - bypass) * oL) + (1.0f - power) * L;
-            right = power * (bypass * R * r + (1.0f - bypass) * oR) + (1.0f - power) * R;
+            left = powerNow * (bypassNow * L * r + (1.0f - bypassNow) * oL) + (1.0f - powerNow) * L;
+            right = powerNow * (bypassNow * R * r + (1.0f - bypassNow) * oR) + (1.0f - powerNow) * R;
         }
 
         /** True when smoothing leaves a value where it is. */
-        bool settled (float value, float target) const noexcept { return value + (target - value) * c == value; }
+        bool settled (double value, double target) const noexcept { return value + (target - value) * c == value; }
 
-        const float mixTarget, outputTarget, bypassTarget, powerTarget;
-        const float c;
+        // The targets as the settings give them (single precision), smoothed towards in double.
+        const double mixTarget, outputTarget, bypassTarget, powerTarget;
+        const double c;
         const double autoGainCoefficient, levelMatchCoefficient;
         const int listen;
         const bool midSide, autoGain;
-        float mix, outputGain, bypass, power;
+        double mix, outputGain, bypass, power;
         double autoGainDb, inputPower, outputPower;
     };
 
@@ -619,6 +655,13 @@ namespace tembra
         }
     }
 
+    void CompressorEngine::arriveSmoothedValues() noexcept
+    {
+        OutputStage stage (*this);
+        stage.arrive();
+        stage.storeInto (*this);
+    }
+
     // The output stage of the sample loop for a run of frames.
     void CompressorEngine::finishFrames (const float* const* frame, const float* reduction1, const float* reduction2,
                                          float* main0, float* main1, int n) noexcept
@@ -631,13 +674,14 @@ namespace tembra
         // go four at a time.
         if (stage.settled (stage.bypass, stage.bypassTarget) && stage.settled (stage.mix, stage.mixTarget)
             && stage.settled (stage.power, stage.powerTarget) && stage.settled (stage.outputGain, stage.outputTarget)
-            && ! stage.autoGain && stage.autoGainDb == 0.0 && stage.bypassTarget < 0.5f && stage.bypass == 0.0f)
+            && ! stage.autoGain && stage.autoGainDb == 0.0 && stage.bypassTarget < 0.5 && stage.bypass == 0.0)
         {
            #if TEMBRA_ENGINE_SSE2
-            const __m128 wet = _mm_set1_ps (stage.listen == 0 ? stage.mix : 1.0f);
-            const __m128 dry = _mm_set1_ps (stage.listen == 0 ? 1.0f - stage.mix : 0.0f);
-            const __m128 gain = _mm_set1_ps (stage.outputGain);
-            const __m128 power = _mm_set1_ps (stage.power), unpowered = _mm_set1_ps (1.0f - stage.power);
+            const float mixNow = (float) stage.mix, powerNow = (float) stage.power;
+            const __m128 wet = _mm_set1_ps (stage.listen == 0 ? mixNow : 1.0f);
+            const __m128 dry = _mm_set1_ps (stage.listen == 0 ? 1.0f - mixNow : 0.0f);
+            const __m128 gain = _mm_set1_ps ((float) stage.outputGain);
+            const __m128 power = _mm_set1_ps (powerNow), unpowered = _mm_set1_ps (1.0f - powerNow);
 
             // The power averages four frames at a time: with c the coefficient, p' = c p + (1 - c) x
             // four times over is c^4 p + (1 - c)(c^3 x0 + c^2 x1 + c x2 + x3). Over a second, the

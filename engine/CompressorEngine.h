@@ -34,8 +34,15 @@ namespace tembra
 
         void readSettings (EngineSettings& into) noexcept;
 
-        /** Writer side of the second unit's mailbox (any non-audio thread). */
+        /** Writer side of the second unit's mailbox (any non-audio thread): the second unit's own
+            rows, row A first. The audio thread takes them at its next successful try. */
         void postUnit2Rows (const RowSettings& rowA, const RowSettings& rowB) noexcept;
+
+        /** Writer side of the mailbox too: the second unit has no rows of its own (its settings
+            text is empty) and runs on the first unit's rows, which the audio thread reads with the
+            parameters every chunk. So it sounds the same whether or not an editor is open. A new
+            engine starts this way. */
+        void postUnfilledUnit2() noexcept;
 
         /** Latency of the main-path oversampler in use, in samples; 0 before the first prepare. */
         float getOversamplerLatency() const noexcept;
@@ -67,6 +74,7 @@ namespace tembra
         void finishFrames (const float* const* frame, const float* reduction1, const float* reduction2,
                            float* main0, float* main1, int numFrames) noexcept;
         void snapSmoothedValues() noexcept;
+        void arriveSmoothedValues() noexcept;   ///< once per chunk: see OutputStage::arrive
 
         /** The end of the sample loop after the units (M/S decoding, auto gain, the smoothed mix,
             output, bypass and power, the level-matched bypass), with the engine's state held in
@@ -101,18 +109,26 @@ namespace tembra
         EngineSettings settings;
 
         float oversampledRate = 48000.0f;
-        float smoothingCoefficient = 0.001f;
-        // The auto gain and the level-match averages follow over 0.3 and 1 s: in single precision
-        // their coefficients and states round too coarsely at 16 times a high host rate.
+        // The 10 ms smoothers of mix, output, bypass and power, the auto gain and the level-match
+        // averages (0.3 and 1 s) take steps that single precision rounds away near their targets
+        // at 16 times a high host rate (a switched output stopped 0.016 dB short at 6 MHz): their
+        // coefficients and states are double.
+        double smoothingCoefficient = 0.001;
         double autoGainCoefficient = 0.99;
         double levelMatchCoefficient = 0.999;
-        float mixSmoothed = 1.0f, outputGainSmoothed = 1.0f, bypassSmoothed = 0.0f, powerSmoothed = 1.0f;
+        double mixSmoothed = 1.0, outputGainSmoothed = 1.0, bypassSmoothed = 0.0, powerSmoothed = 1.0;
         double autoGainDb = 0.0;
         double inputPower = 1.0e-6, outputPower = 1.0e-6;
         bool reinitPending = true;
 
+        /** The mailbox's writer side: takes the flag (spinning, then yielding), copies, lets go. */
+        void postToUnit2Mailbox (const RowSettings* rows) noexcept;
+
+        // The second unit's rows, or none (unfilled: it runs on the first unit's rows).
         RowSettings pendingUnit2Rows[2];
         RowSettings latchedUnit2Rows[2];
+        bool pendingUnit2Filled = false;
+        bool latchedUnit2Filled = false;
         std::atomic<int> unit2MailboxFlag { 0 };
 
         double sampleRate = 48000.0;

@@ -73,7 +73,7 @@ namespace tembra
             designDcBlocker (strip.dcBlock, fs);
         }
 
-        envelopeLowpassCoefficient = 1.0f - std::exp (-1.0f / (fs * 0.0013262912f));
+        envelopeLowpassCoefficient = 1.0 - std::exp (-1.0 / ((double) fs * 0.0013262912));
         crestPeakRelease = std::exp (-1.0f / (0.05f * fs));
         crestMeanRelease = std::exp (-1.0f / (0.3f * fs));
         breatheRamp.length = std::max (1, (int) (0.03f * fs));
@@ -96,7 +96,7 @@ namespace tembra
             strip.envelope = 0.0;
             strip.autoEnvelope = 0.0;
             strip.gainReduction = 0.0f;
-            strip.driveLowpass = 0.0f;
+            strip.driveLowpass = 0.0;
             strip.crestPeak = 0.0f;
             strip.crestMeanSquare = 0.0f;
         }

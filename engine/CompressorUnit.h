@@ -88,11 +88,13 @@ namespace tembra
         std::array<CharacterFilterBank, 2> characterBanks;
         // The envelopes release over up to 1.5 s: at 16 x 192 kHz a step takes them less than a
         // millionth of the way to their target, which single precision rounds away (they stalled
-        // up to 2 dB short). Their coefficients and states are double.
+        // up to 2 dB short). Their coefficients and states are double, as are the drive low-pass's:
+        // at those rates a single-precision 120 Hz one-pole stops up to 1e-4 short of its input,
+        // which the drive term's cube raised to 2e-4 at the output with Iron and make-up.
         double envelope = 0.0;
         double autoEnvelope = 0.0;
         float gainReduction = 0.0f;
-        float driveLowpass = 0.0f;
+        double driveLowpass = 0.0;
         float crestPeak = 0.0f;
         float crestMeanSquare = 0.0f;
         double attackCoefficient = 0.0, releaseCoefficient = 0.0;
@@ -214,7 +216,7 @@ namespace tembra
 
         std::array<ChannelStrip, 2> strips;
         float sampleRate = 48000.0f;
-        float envelopeLowpassCoefficient = 0.0f;
+        double envelopeLowpassCoefficient = 0.0;   // the drive low-pass's
         float linkAmount = 1.0f;
         float drive = 1.0f;
         float crestPeakRelease = 0.0f, crestMeanRelease = 0.0f;
@@ -349,7 +351,7 @@ namespace tembra
     {
         strip.driveLowpass = (x - strip.driveLowpass) * envelopeLowpassCoefficient + strip.driveLowpass;
 
-        const float lp = strip.driveLowpass;
+        const float lp = static_cast<float> (strip.driveLowpass);
         const float y = vcaGain * (x - drive * 0.012f * ironFactor * (lp * lp * lp));
 
         if (delta != nullptr)

@@ -406,7 +406,17 @@ namespace tembra
 
     void TembraProcessor::applyUnit2State()
     {
-        const auto rows = parseUnit2Rows (getUnit2State());
+        const auto text = getUnit2State();
+
+        // An empty text is a second unit that was never given settings of its own: the engine runs
+        // it on the first unit's rows. Any other text is its rows (unreadable parts: the defaults).
+        if (text.isEmpty())
+        {
+            engine.postUnfilledUnit2();
+            return;
+        }
+
+        const auto rows = parseUnit2Rows (text);
         engine.postUnit2Rows (rows[0], rows[1]);
     }
 

@@ -53,7 +53,8 @@ namespace tembra
 
         bool isBusesLayoutSupported (const BusesLayout&) const override;
 
-        /** Parses unit2State and posts the second unit's rows to the engine. */
+        /** Parses unit2State and posts the second unit's rows to the engine; an empty text posts
+            none, and the second unit then runs on the first unit's rows. */
         void applyUnit2State();
 
         juce::String getUiState() const;

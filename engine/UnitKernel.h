@@ -37,7 +37,7 @@ namespace tembra::unitkernel
         float crestPeakRelease = 0.0f, crestMeanRelease = 0.0f;
         double attack[2] {}, release[2] {}, autoFast[2] {}, autoSlow[2] {};
         bool autoRelease[2] {};
-        float lowpassCoefficient = 0.0f;
+        double lowpassCoefficient = 0.0;
         float driveTerm = 0.0f;             // drive 0.012 iron factor
         float second[2] {}, third[2] {};    // drive times the harmonic amounts
         bool breatheOn = false;             // breathe acts in some frame of the run
@@ -46,8 +46,8 @@ namespace tembra::unitkernel
         bool wantDelta = false;
 
         // The strips' running state, read and written.
-        double envelope[2] {}, autoEnvelope[2] {};
-        float gainReduction[2] {}, driveLowpass[2] {}, crestPeak[2] {}, crestMean[2] {};
+        double envelope[2] {}, autoEnvelope[2] {}, driveLowpass[2] {};
+        float gainReduction[2] {}, crestPeak[2] {}, crestMean[2] {};
     };
 
     /** The filter pass over frames first..frames-1 of a run: up to five sections in a chain (the

@@ -3,11 +3,11 @@
 // rounded otherwise here and there (exp and ln within about a unit in the last place of the
 // library's, quotients taken as products, sums regrouped so that fewer steps wait for each other,
 // and in the AVX2 build fused multiply-adds, madd and nmadd): the output stays within 1e-5 of
-// processSample's. The float one-poles (the crest followers and the drive low-pass) keep
-// processSample's operations exactly: at 16 times a high rate each step rounds by more than it
-// moves them, so any other rounding would lead them elsewhere. The envelopes and the filter
-// sections run in double, one frame after the other, both strips in the two lanes of a vector;
-// everything else takes framesPerVector frames at a time.
+// processSample's. The float one-poles (the crest followers) keep processSample's operations
+// exactly: at 16 times a high rate each step rounds by more than it moves them, so any other
+// rounding would lead them elsewhere. The envelopes, the drive low-pass and the filter sections
+// run in double, one frame after the other, both strips in the two lanes of a vector; everything
+// else takes framesPerVector frames at a time.
 
 /** The static gain reduction of every frame of the run: key levels in dB, linked, the crest
     followers and the shifts of breathe, the knee curve or the soft curve. */
@@ -153,8 +153,8 @@ void followEnvelopes (GainRun& r) noexcept
     const D autoRelease = laneMaskD (r.autoRelease[0], r.autoRelease[1]);
     const bool allAuto = r.autoRelease[0] && r.autoRelease[1];
     F reduction = frameOf (r.gainReduction[0], r.gainReduction[1]);
-    F lowpass = frameOf (r.driveLowpass[0], r.driveLowpass[1]);
-    const F lowpassCoefficient = _mm_set1_ps (r.lowpassCoefficient);
+    D lowpass = pairOf (r.driveLowpass[0], r.driveLowpass[1]);
+    const D lowpassCoefficient = _mm_set1_pd (r.lowpassCoefficient), lowpassRest = sub (one, lowpassCoefficient);
 
     for (int j = 0; j < r.frames; ++j)
     {
@@ -179,14 +179,16 @@ void followEnvelopes (GainRun& r) noexcept
 
         storeFrame (r.reduction + 2 * j, reduction);
 
-        lowpass = add (mul (sub (loadFrame (r.input + 2 * j), lowpass), lowpassCoefficient), lowpass);
-        storeFrame (r.lowpass + 2 * j, lowpass);
+        // (x - lp) k + lp as lp (1 - k) + x k: in double the regrouping changes nothing audible,
+        // and the step waits for one product and sum instead of three operations.
+        lowpass = madd (lowpass, lowpassRest, mul (_mm_cvtps_pd (loadFrame (r.input + 2 * j)), lowpassCoefficient));
+        storeFrame (r.lowpass + 2 * j, _mm_cvtpd_ps (lowpass));
     }
 
     _mm_storel_pd (&r.envelope[0], envelope); _mm_storeh_pd (&r.envelope[1], envelope);
     _mm_storel_pd (&r.autoEnvelope[0], autoEnvelope); _mm_storeh_pd (&r.autoEnvelope[1], autoEnvelope);
     r.gainReduction[0] = lane0 (reduction); r.gainReduction[1] = lane1 (reduction);
-    r.driveLowpass[0] = lane0 (lowpass); r.driveLowpass[1] = lane1 (lowpass);
+    _mm_storel_pd (&r.driveLowpass[0], lowpass); _mm_storeh_pd (&r.driveLowpass[1], lowpass);
 }
 
 /** VCA, colour and heat: y = 10^((m - gr)/20) (x - drive lp^3), then

@@ -56,11 +56,12 @@ namespace olvar
             bool highlight = false;
         };
 
-        /** A key of the card: glass, or filled with the colour accentColour points to. */
+        /** A key of the card: glass, or filled with the colour accentColour points to. A pointer
+            control: it takes no keyboard focus. */
         class Key : public juce::Button
         {
         public:
-            explicit Key (const juce::String& label) : juce::Button (label) {}
+            explicit Key (const juce::String& label) : juce::Button (label) { setWantsKeyboardFocus (false); }
 
             const juce::Colour* accentColour = nullptr; ///< null for a plain glass key
 

@@ -14,11 +14,11 @@ namespace olvar
     class GlassOverlay : public juce::Component
     {
     public:
-        /** The circular close key. */
+        /** The circular close key; it takes no keyboard focus (the layer keeps Escape). */
         class CloseButton : public juce::Button
         {
         public:
-            explicit CloseButton (const juce::String& name) : juce::Button (name) {}
+            explicit CloseButton (const juce::String& name) : juce::Button (name) { setWantsKeyboardFocus (false); }
             void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
         };
 

@@ -33,11 +33,12 @@ namespace olvar
     void drawAccentFace (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
                          bool isOver, bool isDown, bool isEnabled, juce::Colour accent, float fontHeight);
 
-    /** A button drawn as glass. */
+    /** A button drawn as glass. A pointer control: it takes no keyboard focus (the panel that
+        holds it keeps the keys), so Return never repeats the button the user last clicked. */
     class GlassButton : public juce::Button
     {
     public:
-        explicit GlassButton (const juce::String& name = {}) : juce::Button (name) {}
+        explicit GlassButton (const juce::String& name = {}) : juce::Button (name) { setWantsKeyboardFocus (false); }
 
         bool primary = false; ///< filled with the accent colour
         bool active = false;  ///< drawn in its "on" state

@@ -12,6 +12,7 @@ namespace olvar::parts
     {
         setButtonText (name);
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        setWantsKeyboardFocus (false);
     }
 
     void ToolKey::mouseDown (const juce::MouseEvent& e)

@@ -6,6 +6,7 @@
 #include "services/OutsideJson.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tembra
 {
@@ -354,8 +355,8 @@ namespace tembra
 
         const float normalised = normalisedForPlain (*p, (float) plainValue);
 
-        // Inside a gesture already open on the parameter (a wheel step on a strip dial while it is
-        // dragged), the write joins it: the host never sees a gesture begun twice.
+        // Inside a gesture already open on the parameter (a double-click on a strip dial while it
+        // is dragged), the write joins it: the host never sees a gesture begun twice.
         if (withGesture && ! gestureParams.contains (p))
             applyIfDifferent (p, normalised);
         else if (std::abs (p->getValue() - normalised) >= 1.0e-6f)
@@ -556,13 +557,22 @@ namespace tembra
 
     void PanelController::publishUnit2()
     {
+        // A filled unit slot holds the second unit's own settings. Without one the second unit has
+        // none: its text is empty and the engine runs it on the first unit's rows by itself, so no
+        // copy of the parameters is handed over and the sound does not depend on an open editor.
         const auto& slot = uiRecord().unitSlots[1];
-        const auto text = makeUnit2Json (slot.filled ? slot.snapshot : Snapshot::capture (parameters));
+        const auto text = slot.filled ? makeUnit2Json (slot.snapshot) : juce::String();
 
         if (text == lastUnit2Json)
             return;
 
-        lastUnit2Json = text;
+        const auto previous = std::exchange (lastUnit2Json, text);
+
+        // Emptying takes back only a text handed over from here: one that came with a loaded
+        // state stays, as it would with no editor open.
+        if (text.isEmpty() && processor.getUnit2State() != previous)
+            return;
+
         processor.setUnit2State (text);
     }
 }

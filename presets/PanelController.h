@@ -85,6 +85,9 @@ namespace tembra
         void setPanelUnit (int unit);
         void selectPreset (int index);
         void stepPreset (int delta);
+        /** Hands the second unit's settings text to the processor when it changed: the rows of
+            the filled unit slot, or, without one, an empty text (the engine then runs the second
+            unit on the first unit's rows). Called on every editor tick. */
         void publishUnit2();
 
         /** The processor's UI state record, read again first when the host has restored a state

@@ -13,6 +13,7 @@ namespace tembra::ui
     namespace
     {
         constexpr float popupCorner = 8.0f;
+        constexpr float focusRingGap = 2.5f;   ///< between a glass button and its focus ring
 
         void drawTitleText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
         {
@@ -143,12 +144,57 @@ namespace tembra::ui
     }
 
     //==============================================================================
+    PopupKey::PopupKey (juce::Rectangle<float> area, std::function<void()> pressed)
+        : buttonArea (area), press (std::move (pressed))
+    {
+        setWantsKeyboardFocus (true);
+        setMouseClickGrabsKeyboardFocus (false);
+        setInterceptsMouseClicks (false, false);
+        setBounds (area.expanded (focusRingGap + 1.5f).getSmallestIntegerContainer());
+    }
+
+    void PopupKey::paint (juce::Graphics& g)
+    {
+        if (! hasKeyboardFocus (false))
+            return;
+
+        // The text fields' focus colour, a little outside the button's own outline.
+        const auto ring = (buttonArea - getPosition().toFloat()).expanded (focusRingGap);
+        g.setColour (olvar::accentAmber.withAlpha ((juce::uint8) 0xb2));
+        g.drawRoundedRectangle (ring, 4.0f + focusRingGap, 1.0f);
+    }
+
+    bool PopupKey::keyPressed (const juce::KeyPress& key)
+    {
+        const auto mods = key.getModifiers();
+
+        if ((key.getKeyCode() != juce::KeyPress::returnKey && key.getKeyCode() != juce::KeyPress::spaceKey)
+            || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+            return false;
+
+        // The press may close the popup and delete this key: run a copy, touch nothing after it.
+        if (auto action = press)
+            action();
+
+        return true;
+    }
+
+    //==============================================================================
     GlassPopup::GlassPopup (PopupHost& h)
         : host (h)
     {
+        setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+        setMouseClickGrabsKeyboardFocus (false);
     }
 
     GlassPopup::~GlassPopup() = default;
+
+    void GlassPopup::addPopupKey (juce::Rectangle<float> buttonArea, std::function<void()> press)
+    {
+        auto key = std::make_unique<PopupKey> (buttonArea, std::move (press));
+        addAndMakeVisible (*key);
+        popupKeys.push_back (std::move (key));
+    }
 
     void GlassPopup::paint (juce::Graphics& g)
     {

@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace tembra
 {
     class PanelController;
@@ -29,6 +33,10 @@ namespace tembra::ui
         /** Closes every popup, which deletes the popup that may be calling: a caller copies what it
             still needs first and touches none of its members afterwards. */
         virtual void closeAll() = 0;
+
+        /** True for a press (or its release) that continues a multi-click begun before the popup
+            opened, on what lay there before: such a press reaches nothing. */
+        virtual bool isLeftOverClick (const juce::MouseEvent&) { return false; }
     };
 
     //==============================================================================
@@ -66,9 +74,41 @@ namespace tembra::ui
     juce::File productDataFolder();
 
     //==============================================================================
+    /** The keyboard's way to a button that a glass popup draws itself (Save, Cancel, OK, Later,
+        Download): it lies over the drawn button, takes the keyboard focus in the popup's Tab cycle,
+        shows it as an amber ring around the button, and presses the button on Return or the space
+        bar. The pointer passes through it: clicks and hover stay the popup's. Message thread only;
+        owned by its popup. */
+    class PopupKey : public juce::Component
+    {
+    public:
+        /** buttonArea in the popup's pixels; press runs on Return or the space bar and may delete
+            the popup and this key. */
+        PopupKey (juce::Rectangle<float> buttonArea, std::function<void()> press);
+
+        /** The drawn button's rectangle, in the popup's pixels. */
+        juce::Rectangle<float> getButtonArea() const noexcept { return buttonArea; }
+
+        void paint (juce::Graphics&) override;
+        bool keyPressed (const juce::KeyPress&) override;
+        void focusGained (FocusChangeType) override { repaint(); }
+        void focusLost (FocusChangeType) override { repaint(); }
+
+    private:
+        juce::Rectangle<float> buttonArea;
+        std::function<void()> press;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupKey)
+    };
+
+    //==============================================================================
     /** The base of the small dialogs that the overlay shows: a rounded glass panel over the popup's
         whole bounds, and a close glyph at its top right whose zone the popups test in mouseDown.
-        The host owns the popup, adds it as its child and places it. Message thread only. */
+        The host owns the popup, adds it as its child and places it.
+
+        A popup keeps the keyboard inside it: it is a focus container whose Tab cycle runs through
+        its text fields and its popup keys and wraps around, and a click on its glass moves the
+        focus nowhere. Message thread only. */
     class GlassPopup : public juce::Component
     {
     public:
@@ -87,10 +127,19 @@ namespace tembra::ui
 
         PopupHost& getHost() const noexcept { return host; }
 
+        /** True for a press (or its release) that continues a multi-click begun before this popup
+            opened: the popup's handlers let it reach nothing. */
+        bool isLeftOverClick (const juce::MouseEvent& e) const { return host.isLeftOverClick (e); }
+
     protected:
         PopupHost& host;
 
+        /** Adds the keyboard's key for a button this popup draws at buttonArea (see PopupKey). */
+        void addPopupKey (juce::Rectangle<float> buttonArea, std::function<void()> press);
+
     private:
+        std::vector<std::unique_ptr<PopupKey>> popupKeys;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassPopup)
     };
 }

@@ -120,8 +120,19 @@ namespace tembra::ui
         }
     }
 
+    void MenuPopup::mouseDown (const juce::MouseEvent& e)
+    {
+        // Decided at the press: a release after a long press counts as a single click.
+        pressIsLeftOver = isLeftOverClick (e);
+    }
+
     void MenuPopup::mouseUp (const juce::MouseEvent& e)
     {
+        // The second click of a double-click whose first opened this menu (on "Undo history",
+        // say) chooses nothing in it.
+        if (pressIsLeftOver)
+            return;
+
         const int index = menuLayout::clickedRow (items, rowHeight, (float) getWidth(), e.position);
 
         if (index < 0)

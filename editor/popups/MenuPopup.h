@@ -29,6 +29,7 @@ namespace tembra::ui
         ~MenuPopup() override;
 
         void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
 
         const juce::Array<Item>& getItems() const noexcept { return items; }
@@ -41,6 +42,7 @@ namespace tembra::ui
         juce::Array<Item> items;
         float rowHeight = 21.0f;
         std::map<int, juce::Array<juce::Rectangle<float>>> choiceRects;
+        bool pressIsLeftOver = false;   ///< the press continues a multi-click begun before the menu opened
 
         void paintRow (juce::Graphics&, int index, float top, juce::Point<float> mouse, bool mouseOver);
 

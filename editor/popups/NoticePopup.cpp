@@ -40,6 +40,16 @@ namespace tembra::ui
 
         setSize (popupWidth, std::max (0, (int) textHeight + 98));
         setRepaintsOnMouseActivity (true);
+
+        if (url.isNotEmpty())
+        {
+            addPopupKey (laterBounds(), [this] { host.closeAll(); });
+            addPopupKey (downloadBounds(), [this] { download(); });
+        }
+        else
+        {
+            addPopupKey (okBounds(), [this] { host.closeAll(); });
+        }
     }
 
     NoticePopup::~NoticePopup() = default;
@@ -88,16 +98,27 @@ namespace tembra::ui
 
     void NoticePopup::mouseDown (const juce::MouseEvent& e)
     {
+        if (isLeftOverClick (e))
+            return;
+
         const auto p = e.position;
-        const bool onDownload = url.isNotEmpty() && downloadBounds().contains (p);
 
-        if (onDownload)
-            olvar::platform::openWebPage (url);
+        if (url.isNotEmpty() && downloadBounds().contains (p))
+        {
+            download();
+            return;
+        }
 
-        const bool onButton = onDownload || (url.isEmpty() ? okBounds().contains (p) : laterBounds().contains (p));
+        const bool onButton = url.isEmpty() ? okBounds().contains (p) : laterBounds().contains (p);
 
         if (onButton || isInCloseZone (p))
             host.closeAll();   // deletes this notice
+    }
+
+    void NoticePopup::download()
+    {
+        olvar::platform::openWebPage (url);
+        host.closeAll();   // deletes this notice
     }
 
     juce::String updateNoticeLink (const olvar::online::UpdateInfo& info)

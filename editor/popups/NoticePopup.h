@@ -16,7 +16,8 @@ namespace tembra::ui
 
         Download opens the link in the default web browser through the platform layer, which takes
         https addresses only. Every button and the close glyph ask the host to close the notice
-        (which deletes it). Message thread only; owned and placed by its host. */
+        (which deletes it); Tab reaches the buttons, Return or the space bar presses them. Message
+        thread only; owned and placed by its host. */
     class NoticePopup : public GlassPopup
     {
     public:
@@ -50,6 +51,10 @@ namespace tembra::ui
 
     private:
         juce::String title, text, url;
+
+        /** Opens the link and closes the notice (which deletes it). */
+        void download();
+
         juce::TextLayout layout;
         float textHeight = 0.0f;
 

@@ -136,6 +136,8 @@ namespace tembra::ui
         categoryIndex = position >= 0 ? position : numCategories - 1;
 
         nameField.onReturnKey = [this] { save(); };
+        addPopupKey (cancelBounds(), [this] { host.closeAll(); });
+        addPopupKey (saveBounds(), [this] { save(); });
         setRepaintsOnMouseActivity (true);
     }
 
@@ -254,6 +256,9 @@ namespace tembra::ui
 
     void SaveAsPopup::mouseDown (const juce::MouseEvent& e)
     {
+        if (isLeftOverClick (e))
+            return;
+
         const auto p = e.position;
 
         if (isInCloseZone (p) || cancelBounds().contains (p))

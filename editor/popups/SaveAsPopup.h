@@ -12,8 +12,8 @@ namespace tembra::ui
         Reads the preset library and the UI state record through the host's panel controller, and
         the setting ui.author. Save writes through the library; on success it updates the record,
         calls the controller's onChange and asks the host to close it (which deletes it); on a
-        refusal it keeps its contents and shows the reason. Message thread only; owned and placed
-        by its host. */
+        refusal it keeps its contents and shows the reason. Tab runs through the four fields, Cancel
+        and Save, and back to the name. Message thread only; owned and placed by its host. */
     class SaveAsPopup : public GlassPopup
     {
     public:

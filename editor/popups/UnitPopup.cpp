@@ -162,6 +162,9 @@ namespace tembra::ui
 
     void UnitPopup::mouseDown (const juce::MouseEvent& e)
     {
+        if (isLeftOverClick (e))
+            return;
+
         const auto p = e.position;
 
         if (isInCloseZone (p))

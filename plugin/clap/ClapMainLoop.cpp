@@ -11,6 +11,7 @@ namespace tembra::clap
 
     ClapMainLoop::~ClapMainLoop()
     {
+        stopWatch();
         stopFollowUp();
         stopEditorLoop();
     }
@@ -97,9 +98,19 @@ namespace tembra::clap
         unregisterTimer (followUpTimer);
     }
 
+    bool ClapMainLoop::startWatch()
+    {
+        return registerTimer (watchPeriodMs, watchTimer);
+    }
+
+    void ClapMainLoop::stopWatch()
+    {
+        unregisterTimer (watchTimer);
+    }
+
     bool ClapMainLoop::isOwnTimer (clap_id id) const noexcept
     {
-        return id != clapInvalidId && (id == editorTimer || id == followUpTimer);
+        return id != clapInvalidId && (id == editorTimer || id == followUpTimer || id == watchTimer);
     }
 
     bool ClapMainLoop::isOwnDescriptor (int fd) const noexcept

@@ -17,7 +17,11 @@ namespace tembra::clap
           Linux, JUCE's descriptors (its messages, timers and X11 events); while it runs, the
           JuceSession asks no host for callbacks;
         - the follow-up, a slower timer, while the glue waits for the host to do something it
-          was asked for (a restart after a latency change), asking again on each tick.
+          was asked for (a restart after a latency change), asking again on each tick;
+        - the watch, a slow timer from activate to deactivate, on which the glue answers its own
+          unanswered requests for a main-thread call: the audio thread cannot register timers,
+          so without it a latency change from automation, with no editor open, would wait for a
+          callback such a host never makes.
 
         The owner passes on_timer and on_fd here and services the main thread when they are its
         own. Everything registered is unregistered by the stop calls, at the latest on
@@ -27,6 +31,7 @@ namespace tembra::clap
     public:
         static constexpr uint32_t editorPeriodMs = 16;
         static constexpr uint32_t followUpPeriodMs = 50;
+        static constexpr uint32_t watchPeriodMs = 100;
 
         ClapMainLoop (const clap_host&, JuceSession&);
         ~ClapMainLoop();
@@ -45,6 +50,11 @@ namespace tembra::clap
         void stopFollowUp();
         bool followUpRuns() const noexcept { return followUpTimer != clapInvalidId; }
 
+        /** Starts the watch timer (while the plug-in is active); false when the host offers no timers. */
+        bool startWatch();
+        void stopWatch();
+        bool isWatch (clap_id id) const noexcept { return id != clapInvalidId && id == watchTimer; }
+
         bool isOwnTimer (clap_id) const noexcept;
         bool isOwnDescriptor (int fd) const noexcept;
 
@@ -62,6 +72,7 @@ namespace tembra::clap
 
         clap_id editorTimer = clapInvalidId;
         clap_id followUpTimer = clapInvalidId;
+        clap_id watchTimer = clapInvalidId;
         std::vector<int> registeredFds;
         int syncedGeneration = -1;
         bool editorLoopWanted = false;

@@ -432,6 +432,7 @@ namespace tembra::clap
             processor->removeListener (this);
         }
 
+        mainLoop.stopWatch();
         mainLoop.stopFollowUp();
         mainLoop.stopEditorLoop();
         editorHost.reset();
@@ -501,6 +502,7 @@ namespace tembra::clap
         restartAsked = false;
         watchingLoadedState = false;
         active = true;
+        mainLoop.startWatch();
         return true;
     }
 
@@ -511,6 +513,8 @@ namespace tembra::clap
 
         active = false;
         processing = false;
+        mainLoop.stopWatch();
+        updateFollowUp();   // nothing is awaited from the host while inactive
         processor->releaseResources();
     }
 
@@ -561,7 +565,12 @@ namespace tembra::clap
 
     void ClapWrapper::onTimer (clap_id id)
     {
-        if (isMainThread() && mainLoop.isOwnTimer (id))
+        if (! isMainThread() || ! mainLoop.isOwnTimer (id))
+            return;
+
+        // The watch stands in for a host that leaves request_callback unanswered: it acts only
+        // while a call is asked for and still outstanding.
+        if (! mainLoop.isWatch (id) || callbackRequested.load())
             serviceMainThread();
     }
 

@@ -623,8 +623,51 @@ TEST (ClapProcess, ASessionAtSixteenTimesReopensWithItsLatencyThoughTheHostDrops
         }
 
         EXPECT_EQ (requests, host.restartRequests.load());
+
+        // Only the watch of an active instance stays registered, and it goes with deactivation.
+        EXPECT_LE (host.timers.size(), 1u);
+        instance->deactivate();
         EXPECT_TRUE (host.timers.empty());
     }
+}
+
+TEST (ClapProcess, OversamplingAutomatedWithNoEditorReachesAHostThatNeverCallsBack)
+{
+    // A host that offers timers but never answers request_callback and drops restart requests
+    // that arrive mid-cycle (qtractor 0.9.31), playing with no editor open, automates the
+    // oversampling factor: the audio thread cannot ask that host for anything, so the watch timer
+    // of the active instance carries the change to the main thread, which asks for a restart
+    // until the host has reactivated the instance with the new latency.
+    Host host;
+    host.offerTimerSupport = true;
+    host.answerCallbacks = false;
+    host.dropRestartsWhileProcessing = true;
+    auto instance = makeInstance (host);
+    ASSERT_NE (nullptr, instance);
+    const auto oversampling = instance->parameterId ("Oversampling");
+    ASSERT_TRUE (instance->activate (sampleRate, blockSize));
+    const auto before = instance->latency();
+
+    const auto in = testSignal (blockSize, 3);
+    Signal out (2, std::vector<float> (blockSize));
+    InputEvents toSixteenTimes;
+    toSixteenTimes.addValue (0, oversampling, 4.0);
+    instance->process (in, {}, out, 0, blockSize, &toSixteenTimes);
+
+    bool restarted = false;
+
+    for (int round = 0; round < 4000 && ! restarted; ++round)
+    {
+        instance->process (in, {}, out, 0, blockSize);
+        instance->runMainLoop (5);
+        restarted = instance->restartIfRequested();
+    }
+
+    ASSERT_TRUE (restarted);
+    EXPECT_NE (before, instance->latency());
+    EXPECT_EQ (6u, instance->latency());
+    instance->deactivate();
+    EXPECT_TRUE (host.timers.empty());
 }
 
 TEST (ClapProcess, PortsAndTheLayoutsAHostMayAskFor)

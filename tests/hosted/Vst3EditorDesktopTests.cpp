@@ -4,7 +4,8 @@
 // dial reach the host as one gesture each, with value changes; a double-click on a knob, a typed
 // value and Return set the knob in the host; a right-click on the undo key opens the undo history
 // (and undoes nothing), and Escape closes it; a click on the preset name opens the preset browser,
-// and a click on a factory preset there loads its values into the host.
+// and a click on a factory preset there loads its values into the host; a drag whose window is
+// hidden before the release (as Ardour closes plug-in windows) ends, and the next moves move nothing.
 #include "HostedPlugin.h"
 #include "support/HostedDesktop.h"
 
@@ -372,4 +373,49 @@ TEST_F (Vst3EditorDesktop, APresetClickedInTheBrowserLoadsIntoTheHost)
     EXPECT_NEAR (threshold.getValue(), 0.42f, 0.001f);
     EXPECT_NEAR (character.getValue(), 1.0f / 3.0f, 0.001f);
     EXPECT_TRUE (host.events.contains ("begin " + juce::String (threshold.getParameterIndex()))) << host.events.joinIntoString (", ");
+}
+
+TEST_F (Vst3EditorDesktop, ADragWhoseWindowIsHiddenEndsAndTheNextMovesMoveNothing)
+{
+    // Some hosts (Ardour) only hide a plug-in's window when the user closes it, also in the middle
+    // of a drag: the release then goes to another window, and the next move arrives as a drag.
+    auto& threshold = parameter ("Threshold A");
+    const auto index = juce::String (threshold.getParameterIndex());
+    const juce::Point<int> knob (juce::roundToInt ((258.5 - 132.0) * 960.0 / 1214.0), 40 + juce::roundToInt (87.0 * 960.0 / 1214.0));
+
+    // Press THRESHOLD A and drag it up, holding the button; then the window goes.
+    const auto at = editor->localPointToGlobal (knob);
+    juce::String press = tembra::test::Xdotool::moveTo (at.x, at.y) + " sleep 0.2 mousedown 1 sleep 0.2";
+
+    for (int i = 1; i <= 4; ++i)
+        press << " mousemove --sync " << at.x << " " << (at.y - 8 * i) << " sleep 0.05";
+
+    const float before = threshold.getValue();
+    host.events.clear();
+    xdotool (press);
+    ASSERT_TRUE (pumpUntil ([&] { return threshold.getValue() > before + 0.05f; })) << host.events.joinIntoString (", ");
+    ASSERT_TRUE (host.events.contains ("begin " + index)) << host.events.joinIntoString (", ");
+    window->setVisible (false);
+    settle (300);
+
+    // Released while hidden, shown again, the pointer moved up and down over the knob.
+    xdotool ("mouseup 1");
+    window->setVisible (true);
+    window->toFront (false);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && paintedShare (display, editor->getScreenBounds()) > 0.9; }));
+    settle (300);
+    const float held = threshold.getValue();
+
+    const auto again = editor->localPointToGlobal (knob);
+    xdotool (tembra::test::Xdotool::moveTo (again.x, again.y - 40) + " sleep 0.1 mousemove --sync " + juce::String (again.x) + " "
+             + juce::String (again.y + 40) + " sleep 0.1 mousemove --sync " + juce::String (again.x + 20) + " " + juce::String (again.y));
+    settle (500);
+
+    EXPECT_EQ (threshold.getValue(), held) << host.events.joinIntoString (", ");
+
+    int open = 0;
+    for (const auto& e : host.events)
+        open += e.startsWith ("begin") ? 1 : e.startsWith ("end") ? -1 : 0;
+    EXPECT_EQ (open, 0) << host.events.joinIntoString (", ");
+    EXPECT_TRUE (host.events.contains ("end " + index)) << host.events.joinIntoString (", ");
 }

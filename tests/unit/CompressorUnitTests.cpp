@@ -1,7 +1,9 @@
 #include "engine/CompressorUnit.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace tembra;
 
@@ -264,4 +266,101 @@ TEST (CompressorUnit, HeatClipperSoftensPeaksAboveHalfScale)
 
     EXPECT_NEAR (peakOut (0), 1.5f, 0.05f);
     EXPECT_LT (peakOut (3), 1.45f);
+}
+
+TEST (CompressorUnit, DrivePathKeepsItsFormulaAtSixteenTimesHighRates)
+{
+    // A silent key leaves the gain reduction at 0, so a loud low input (Iron's and Heat's drive
+    // act on its 120 Hz low-pass, cubed) goes through the drive term, colour, heat and the filters
+    // alone. At 16 x 48 and 16 x 192 kHz the unit, per sample and in its block form, must give
+    // what those formulas give with the low-pass followed exactly; a single-precision follower
+    // stops short of its input there.
+    constexpr float makeup = 22.0f;
+    constexpr int blockLength = 512;
+
+    for (int character : { 2, 3 })
+    {
+        for (float fs : { 768000.0f, 3072000.0f })
+        {
+            CompressorUnit perSample, block;
+            RowSettings row;
+            row.thr = 10.0f;
+            row.mkp = makeup;
+
+            for (auto* unit : { &perSample, &block })
+            {
+                unit->setSampleRate (fs);
+                unit->reset();
+                unit->prepareBlock (row, row, unitModel (0), character, 1.0f, 0.0f);
+            }
+
+            const float drive = perSample.getDrive(), iron = character == 2 ? 1.5f : 1.0f;
+            const float second = unitModel (0).secondHarmonic * 0.01f, third = unitModel (0).thirdHarmonic * 0.004f;
+            const double follow = 1.0 - std::exp (-1.0 / (fs * 0.0013262912));
+            Biquad dcBlock[2], shelf[2];
+            CharacterFilterBank bank[2];
+            double lowpass[2] {};
+
+            for (int i = 0; i < 2; ++i)
+            {
+                designDcBlocker (dcBlock[i], fs);
+                designModelShelf (shelf[i], 0.0f, fs);
+                bank[i].design (character, fs);
+            }
+
+            const auto expected = [&] (int i, float x)
+            {
+                lowpass[i] = (x - lowpass[i]) * follow + lowpass[i];
+                const float lp = (float) lowpass[i];
+                const float y = std::exp (makeup * 0.11512925f) * (x - drive * 0.012f * iron * (lp * lp * lp));
+                const float e = std::clamp (y, -4.0f, 4.0f);
+                float f = y + drive * second * (1.0f + 0.03f * makeup) * (e * e) - drive * third * (e * e * e);
+
+                if (character == 3 && std::abs (f) > 0.5f)
+                {
+                    const float h = std::min (5.0f, std::abs (f));
+                    f = std::copysign (h - 0.1f * (h - 0.5f) * (h - 0.5f), f);
+                }
+
+                return (float) bank[i].process (shelf[i].process (dcBlock[i].process ((double) f))) * bank[i].trim;
+            };
+
+            float largest[2] {};
+            const int length = (int) fs;
+            std::vector<float> in[2] { std::vector<float> (blockLength), std::vector<float> (blockLength) };
+            std::vector<float> out[2] { std::vector<float> (blockLength), std::vector<float> (blockLength) };
+            const std::vector<float> silent (blockLength, 0.0f);
+
+            for (int start = 0; start < length; start += blockLength)
+            {
+                for (int j = 0; j < blockLength; ++j)
+                {
+                    const double t = (start + j) / (double) fs;
+                    in[0][(size_t) j] = 3.0f * (float) std::sin (2.0 * M_PI * 45.0 * t);
+                    in[1][(size_t) j] = 3.0f * (float) std::sin (2.0 * M_PI * 80.0 * t + 1.0);
+                }
+
+                const float* inputs[2] { in[0].data(), in[1].data() };
+                const float* keys[2] { silent.data(), silent.data() };
+                float* outputs[2] { out[0].data(), out[1].data() };
+                block.processBlock (inputs, keys, outputs, nullptr, nullptr, nullptr, blockLength);
+
+                for (int j = 0; j < blockLength; ++j)
+                {
+                    float io[2] { in[0][(size_t) j], in[1][(size_t) j] }, key[2] {}, keyOut[2];
+                    perSample.processSample (io, key, keyOut, nullptr);
+
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        const float want = expected (i, in[(size_t) i][(size_t) j]);
+                        largest[0] = std::max (largest[0], std::abs (io[i] - want));
+                        largest[1] = std::max (largest[1], std::abs (out[(size_t) i][(size_t) j] - want));
+                    }
+                }
+            }
+
+            EXPECT_LE (largest[0], 1.0e-5f) << "per sample, character " << character << " at " << fs << " Hz";
+            EXPECT_LE (largest[1], 1.0e-4f) << "block form, character " << character << " at " << fs << " Hz";
+        }
+    }
 }

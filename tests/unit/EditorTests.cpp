@@ -286,6 +286,90 @@ TEST (Editor, AnEditBeforeTheNextTickLandsOnTheRestoredRecord)
     }
 }
 
+namespace
+{
+    /** Dual Unit in series, 0.5 s of a 200 Hz sine at half scale rendered in two halves; between
+        them the host automates both thresholds to -30 dB and then `between` runs. */
+    juce::AudioBuffer<float> renderSeries (ProcessorHarness& h, bool unitLink, const std::function<void()>& between = {})
+    {
+        h.set ("dual_unit", 1.0f);
+        h.set ("unit_link", unitLink ? 1.0f : 0.0f);
+        h.prepare();
+
+        auto buffer = makeSignal (2, 24000, sine (0.5f, 200.0, 48000.0));
+        juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), 2, 0, 12000);
+        juce::AudioBuffer<float> second (buffer.getArrayOfWritePointers(), 2, 12000, 12000);
+        h.process (first);
+        h.set ("threshold_a", -30.0f);
+        h.set ("threshold_b", -30.0f);
+
+        if (between)
+            between();
+
+        h.process (second);
+        return buffer;
+    }
+
+    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+        return largest;
+    }
+}
+
+TEST (Editor, AnUnfilledSecondUnitSoundsTheSameWithOrWithoutTheEditor)
+{
+    // Unit link off and the second unit never given settings of its own: it runs on the first
+    // unit's rows, as linked units do, whether an editor never was, is, or was open.
+    ProcessorHarness never;
+    const auto expected = renderSeries (never, false);
+
+    ProcessorHarness linked;
+    EXPECT_EQ (largestDifference (renderSeries (linked, true), expected), 0.0f);
+
+    EditorHarness open;
+    EXPECT_EQ (largestDifference (renderSeries (open, false, [&] { open.tick(); }), expected), 0.0f);
+    EXPECT_EQ (open.processor->getUnit2State(), "");
+
+    EditorHarness wasOpen;
+    wasOpen.tick();
+    wasOpen.closeEditor();
+    EXPECT_EQ (largestDifference (renderSeries (wasOpen, false), expected), 0.0f);
+
+    // Both units at -30 dB: the level the editor's copy of the rows used to give.
+    EXPECT_NEAR (rmsDb (expected, 0, 16800, 7200), -19.29, 0.05);
+}
+
+TEST (Editor, AFilledSecondUnitKeepsItsRowsWithoutTheEditorAndInTheProject)
+{
+    // The panel turns to unit 2 and raises its threshold, the project is saved and the editor
+    // closes; the host then automates unit 1. Unit 2 keeps its own rows, as it does in the
+    // project restored into an instance that never had an editor.
+    EditorHarness h;
+    auto& controller = h.editor->getController();
+    h.set ("dual_unit", 1.0f);
+    h.set ("unit_link", 0.0f);
+    controller.setPanelUnit (1);
+    controller.setKnob (0, 0.8f);
+    h.tick();
+    juce::MemoryBlock chunk;
+    h.processor->getStateInformation (chunk);
+    h.closeEditor();
+    const auto edited = renderSeries (h, false);
+
+    ProcessorHarness restored;
+    restored.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (largestDifference (renderSeries (restored, false), edited), 0.0f);
+
+    ProcessorHarness linked;
+    EXPECT_GT (rmsDb (edited, 0, 16800, 7200) - rmsDb (renderSeries (linked, true), 0, 16800, 7200), 3.0);
+}
+
 TEST (Editor, StatusShowsNameOriginAndSlot)
 {
     EditorHarness h;

@@ -407,3 +407,58 @@ TEST (EngineEquivalence, UnitBlockFormMatchesProcessSampleWithUnlikeStrips)
         }
     });
 }
+
+TEST (EngineEquivalence, BlockFormHoldsOnLoudAndQuietMaterialAtEveryCharacterAndFactor)
+{
+    withEveryKernelSet ([]
+    {
+        // Loud material (two partials peaking near +7 dBFS, swelling slowly) with the largest make-up
+        // drives Iron and Heat hardest; quiet material sits 44 dB lower. Every character, factor and
+        // unit arrangement: the block form stays within 1e-4 of the per-sample loop.
+        const struct { const char* name; float level; } materials[] = { { "loud", 1.6f }, { "quiet", 0.01f } };
+        constexpr double fs = 48000.0;
+        constexpr int length = 12000;
+
+        for (const auto& material : materials)
+        {
+            const auto signal = [&material] (int c, int i)
+            {
+                const double t = i / fs;
+                const double swell = 0.6 + 0.4 * std::sin (t * 9.0);
+                return (float) (material.level * swell * (std::sin (2.0 * M_PI * (110.0 + 60.0 * c) * t) + 0.4 * std::sin (2.0 * M_PI * 1750.0 * t + c)));
+            };
+
+            for (int factor = 0; factor < 5; ++factor)
+            {
+                for (int character = 0; character < 4; ++character)
+                {
+                    for (int dualUnit = 0; dualUnit < 3; ++dualUnit)
+                    {
+                        juce::AudioBuffer<float> out[2];
+
+                        for (int k = 0; k < 2; ++k)
+                        {
+                            ProcessorHarness h (fs, 512);
+                            h.set ("oversampling", (float) factor);
+                            h.set ("character", (float) character);
+                            h.set ("dual_unit", (float) dualUnit);
+                            h.set ("unit_link", 0.0f);
+                            h.set ("threshold_a", -20.0f);
+                            h.set ("makeup_a", 22.0f);
+                            h.prepare();
+                            h.processor->setUnit2State (R"([{"thr":-24,"mkp":10,"ratio":3},{"thr":-24,"mkp":10,"ratio":3}])");
+                            h.processor->engine.setReferenceProcessing (k == 0);
+                            out[k] = makeSignal (2, length, signal);
+                            h.process (out[k]);
+                        }
+
+                        int where = -1;
+                        EXPECT_LE (largestDifference (out[0], out[1], 2, where), 1.0e-4f)
+                            << material.name << " x" << (1 << factor) << " character " << character << " dual unit " << dualUnit
+                            << " sample " << where % 100000 << " of " << out[0].getSample (where / 100000, where % 100000);
+                    }
+                }
+            }
+        }
+    });
+}

@@ -164,3 +164,50 @@ TEST (EngineResponse, SlowFollowersHoldAtSixteenTimes192kHz)
         EXPECT_NEAR (levels.bypassed, reference.bypassed, 0.05) << fs << " x" << (1 << factor);
     }
 }
+
+TEST (EngineResponse, SwitchedMixOutputBypassAndPowerArriveAtSixteenTimes384kHz)
+{
+    // At 6 MHz a 10 ms smoothing step is below what single precision resolves near the target: a
+    // switched control stopped short of it (output -12 to 0 dB ended 0.016 dB low). 1.5 s after
+    // the switch the output must be that of an instance set so from the start.
+    const struct { const char* id; float from, to; } switches[] = {
+        { "output", -12.0f, 0.0f },
+        { "mix", 0.0f, 100.0f },
+        { "mix", 100.0f, 0.0f },
+        { "power", 0.0f, 1.0f },
+        { "bypass_lm", 1.0f, 0.0f },
+    };
+
+    constexpr double fs = 384000.0;
+    const auto signal = sine (0.1f, 1000.0, fs);
+    const int before = (int) (0.1 * fs), after = (int) (1.5 * fs), window = (int) (0.1 * fs);
+
+    for (const auto& s : switches)
+    {
+        juce::AudioBuffer<float> outputs[2];
+
+        for (int switched = 0; switched < 2; ++switched)
+        {
+            ProcessorHarness h (fs, 512);
+            h.set ("oversampling", 4.0f);
+            h.set ("makeup_a", 0.0f);
+            h.set (s.id, switched == 1 ? s.from : s.to);
+            h.prepare();
+
+            auto buffer = makeSignal (2, before + after, signal);
+            juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), 2, 0, before);
+            juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), 2, before, after);
+            h.process (first);
+            h.set (s.id, s.to);
+            h.process (rest);
+            outputs[switched] = buffer;
+        }
+
+        float largest = 0.0f;
+
+        for (int i = before + after - window; i < before + after; ++i)
+            largest = std::max (largest, std::abs (outputs[1].getSample (0, i) - outputs[0].getSample (0, i)));
+
+        EXPECT_LE (largest, 1.0e-7f) << s.id << " " << s.from << " to " << s.to;
+    }
+}

@@ -1,7 +1,8 @@
 // The overlay's menus inside the editor: the main menu's rows, details and choices at defaults and
 // as the state changes, every command (choices writing parameters and settings, folders and pages
-// through the launcher), the control menus, the undo history read from the processor, where menus
-// are placed, and snapshots of them at 100 and 200 %.
+// through the launcher), the control menus, the undo history read from the processor (and read
+// again when the undo keys act while it is open), where menus are placed, and snapshots of them at
+// 100 and 200 %.
 #include "editor/MenuCommands.h"
 #include "editor/popups/MenuLayout.h"
 #include "editor/popups/MenuPopup.h"
@@ -405,6 +406,42 @@ TEST (OverlayMenus, UndoHistoryFromTheProcessor)
     click (*menu, menu->getItems()[1].label);
     EXPECT_TRUE (h.processor->undoManager.getUndoDescription().startsWith ("Preset: Drum\tBus\t"));
     EXPECT_FALSE (h.processor->undoManager.canRedo());
+}
+
+TEST (OverlayMenus, UndoAndRedoKeysRebuildAnOpenHistory)
+{
+    EditorHarness h;
+    h.dragUp (h.panel().controlBounds ("mix").getCentre(), -40.0f);
+    h.press (h.panel().controlBounds ("sys_a").getCentre());
+
+    rightClickKey (h, olvar::TopBar::undoKey);
+    ASSERT_NE (openMenu (h), nullptr);
+    const auto firstOf = [] (const juce::StringArray& rows, int i) { return rows[i].upToFirstOccurrenceOf ("|", false, false); };
+    EXPECT_EQ (firstOf (describeRows (openMenu (h)->getItems()), 1), utf8 (u8"*SYSTEM A IN  ON → OFF"));
+
+    // Ctrl+Z with the history open: the history stays, its rows as the undo manager now has them.
+    const auto key = [&h] (int code, int mods) { return h.editor->keyPressed (juce::KeyPress (code, juce::ModifierKeys (mods), 0)); };
+    EXPECT_TRUE (key ('z', juce::ModifierKeys::ctrlModifier));
+    ASSERT_NE (openMenu (h), nullptr);
+    EXPECT_TRUE (overlayOf (h).isUndoHistoryOpen());
+    auto rows = describeRows (openMenu (h)->getItems());
+    ASSERT_EQ (rows.size(), 3) << rows.joinIntoString (" / ");
+    EXPECT_EQ (firstOf (rows, 1), utf8 (u8"~SYSTEM A IN  ON → OFF"));
+    EXPECT_TRUE (rows[2].startsWith ("*MIX  100")) << rows[2];
+
+    // Ctrl+Y: the step is back, and current again in the history.
+    EXPECT_TRUE (key ('y', juce::ModifierKeys::ctrlModifier));
+    rows = describeRows (openMenu (h)->getItems());
+    EXPECT_EQ (firstOf (rows, 1), utf8 (u8"*SYSTEM A IN  ON → OFF"));
+    EXPECT_EQ (h.get ("system_a"), 0.0f);
+
+    // Other menus stay open as they are.
+    overlayOf (h).closeAll();
+    h.editor->getTopBar().onMenu();
+    auto* mainMenu = openMenu (h);
+    EXPECT_TRUE (key ('z', juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ (openMenu (h), mainMenu);
+    EXPECT_FALSE (overlayOf (h).isUndoHistoryOpen());
 }
 
 TEST (OverlayMenus, Snapshots)

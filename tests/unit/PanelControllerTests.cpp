@@ -409,10 +409,20 @@ TEST_F (PanelControllerTest, EditingTheSecondUnit)
 
 TEST_F (PanelControllerTest, SecondUnitTextIsPublishedOnlyWhenItChanges)
 {
+    // Never given settings of its own, the second unit has no text: nothing is copied from the
+    // parameters, however they change.
+    setPlain (processor, "dual_unit", 1.0f);
+    setPlain (processor, "unit_link", 0.0f);
     controller.publishUnit2();
+    controller.setKnob (0, 0.2f);
+    controller.publishUnit2();
+    EXPECT_EQ (processor.getUnit2State(), "");
+
+    // Turned to, it starts as a copy of unit 1, published once.
+    controller.setPanelUnit (1);
     const auto rows = juce::JSON::parse (processor.getUnit2State());
     ASSERT_TRUE (rows.isArray());
-    EXPECT_DOUBLE_EQ ((double) rows[0]["thr"], -10.0);
+    EXPECT_NEAR ((double) rows[0]["thr"], thresholdDb (0.2f), 1.0e-4);
     EXPECT_EQ ((int) rows[0]["ratio"], 1);
     EXPECT_EQ ((int) rows[1]["release"], 5);
     EXPECT_EQ ((int) rows[0]["sys"], 1);
@@ -427,8 +437,21 @@ TEST_F (PanelControllerTest, SecondUnitTextIsPublishedOnlyWhenItChanges)
     EXPECT_EQ (processor.getUnit2State(), "marker");
 
     controller.setKnob (0, 0.0f);
-    controller.publishUnit2();
     EXPECT_DOUBLE_EQ ((double) juce::JSON::parse (processor.getUnit2State())[1]["thr"], -38.0);
+
+    // The unit slots forgotten (unit link switched on): the text handed over is taken back.
+    controller.setPanelUnit (0);
+    processor.uiRecord.unitSlots = {};
+    controller.publishUnit2();
+    EXPECT_EQ (processor.getUnit2State(), "");
+
+    // A text that came with a loaded state stays, as it does without an editor.
+    controller.setPanelUnit (1);
+    controller.setPanelUnit (0);
+    processor.setUnit2State (R"([{"thr":-20},{"thr":-25}])");
+    processor.uiRecord.unitSlots = {};
+    controller.publishUnit2();
+    EXPECT_EQ (processor.getUnit2State(), R"([{"thr":-20},{"thr":-25}])");
 }
 
 TEST (SecondUnitText, KeysInOrderAndIndicesClamped)

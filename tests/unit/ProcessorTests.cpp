@@ -271,6 +271,22 @@ TEST (Processor, SecondUnitRowsArriveThroughTheMailbox)
     EXPECT_EQ (rows[3].mkp, 3.0f);
     EXPECT_FALSE (rows[3].sys);
     EXPECT_EQ (h.processor->getUnit2State(), R"([{"thr":-20,"ratio":7,"freq":10},{"mkp":3,"sys":0}])");
+
+    // An empty text (as in a new instance, or a chunk without one): the second unit runs on the
+    // first unit's rows of each chunk, stereo link included.
+    for (const auto* text : { "", "not json" })
+    {
+        h.processor->setUnit2State (text);
+        h.set ("threshold_a", -27.0f);
+        h.set ("ratio_a", 4.0f);
+        h.process (block);
+
+        const auto& now = h.processor->engine.getSettings().rows;
+        const bool followsUnit1 = now[2].thr == -27.0f && now[2].ratio == 4 && now[3].thr == -27.0f && now[3].ratio == 4;
+        EXPECT_EQ (followsUnit1, juce::String (text).isEmpty()) << text;   // unreadable text: the default rows
+        h.set ("threshold_a", -10.0f);
+        h.set ("ratio_a", 1.0f);
+    }
 }
 
 TEST (Processor, ExternalKeyAndItsAbsence)
