@@ -157,5 +157,5 @@ TEST_F (HttpFetch, AThreadAskedToExitMakesNoRequest)
     fetcher.startThread();
     ASSERT_TRUE (fetcher.waitForThreadToExit (20000));
     EXPECT_EQ (fetcher.reply, "");
-    EXPECT_EQ (server->requests().size(), before);
+    EXPECT_EQ (server->requests().size(), before) << server->requests().joinIntoString (", ");
 }
