@@ -58,6 +58,25 @@ namespace tembra::test::platformFacts
        #endif
     }
 
+    float barlowHeightPerPoint (bool condensed)
+    {
+       #if JUCE_WINDOWS
+        return condensed ? 1.349f : 1.361f;
+       #else
+        juce::ignoreUnused (condensed);
+        return 1.2f;
+       #endif
+    }
+
+    bool bareTypefacesDrawTheBox()
+    {
+       #if JUCE_WINDOWS
+        return false;
+       #else
+        return true;
+       #endif
+    }
+
     bool isThisSystemsName (const juce::String& name)
     {
        #if JUCE_WINDOWS

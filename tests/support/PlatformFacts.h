@@ -1,8 +1,9 @@
 #pragma once
 
 // What the tests expect of the platform they run on, where Linux and Windows differ: how the shell
-// opens things, the names of the per-user and machine-wide folders, and the operating system's own
-// figures, each read another way than the platform layer reads them.
+// opens things, the names of the per-user and machine-wide folders, the operating system's own
+// figures, each read another way than the platform layer reads them, and how the framework's
+// typefaces measure and draw (FreeType on Linux, GDI on Windows).
 #include <juce_core/juce_core.h>
 
 namespace tembra::test::platformFacts
@@ -24,6 +25,15 @@ namespace tembra::test::platformFacts
     /** True when this Windows program runs under Wine, the test bed of the Windows build (where a
         few of Windows' behaviours are missing). */
     bool underWine();
+
+    /** The framework's font height (ascent plus descent) of Barlow per unit of its point height:
+        FreeType reads the 'hhea' table (1.2), GDI the 'OS/2' table's Windows ascent and descent
+        (1.361; Barlow Condensed 1.349). The glyphs are the same size on both. */
+    float barlowHeightPerPoint (bool condensed);
+
+    /** Whether the framework's own typeface made from a font file draws the font's missing-glyph
+        box for a character the font lacks (FreeType's does; GDI's draws nothing). */
+    bool bareTypefacesDrawTheBox();
 
     /** True for the name the framework gives this operating system ("Linux"; "Windows" and its
         version, such as "Windows 10"). */
