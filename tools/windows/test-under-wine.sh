@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the tests of a Windows build folder under Wine with CTest, on a virtual X display, every core
-# busy: each test in a Wine prefix of its own slot. Further arguments go to ctest.
+# Runs the tests of a Windows build folder under Wine with CTest, on a virtual X display with a window
+# manager, every core busy: each test in a Wine prefix of its own slot. Further arguments go to ctest.
 # Usage: test-under-wine.sh <Windows build folder> [ctest arguments]
 set -euo pipefail
 tree=$1
@@ -37,6 +37,9 @@ wait
 ids=$(for ((i = 0; i < slots; ++i)); do printf '%s{"id": "%d", "slots": 1}' "$([ $i = 0 ] || echo ,)" "$i"; done)
 echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"wine\": [$ids]}]}" > "$spec"
 
+# A window manager on the display, as Windows always has one: without one, Wine's X11 driver holds
+# the program for about ten seconds each time a dialog window closes (70 ms with openbox).
 cd "$tree"
-xvfb-run -a ctest --output-on-failure --timeout 1200 -j "$slots" --resource-spec-file "$spec" "$@"
+xvfb-run -a sh -c 'openbox >/dev/null 2>&1 & sleep 1; exec ctest "$@"' ctest --output-on-failure --timeout 1200 \
+    -j "$slots" --resource-spec-file "$spec" "$@"
 
