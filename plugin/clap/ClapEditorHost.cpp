@@ -9,6 +9,9 @@
  #include <xcb/xcb.h>
 #elif JUCE_WINDOWS
  #include <windows.h>
+ // The framework's own plug-in glue includes this declaration the same way (JUCE 7 leaves it out of
+ // the module header unless asked for).
+ #include <juce_gui_basics/native/juce_win32_ScopedThreadDPIAwarenessSetter.h>
 #endif
 
 namespace tembra::clap
@@ -243,7 +246,15 @@ namespace tembra::clap
         if (window == nullptr || ! parentWindowExists (parentWindow))
             return false;
 
-        window->addToDesktop (0, reinterpret_cast<void*> (parentWindow));
+        {
+           #if JUCE_WINDOWS
+            // Our window is made in the DPI awareness of the host's window, as the framework's
+            // windows handle their messages in their own: its platform scale is then the host
+            // window's display scale, which setScale divides out of the host's.
+            const juce::ScopedThreadDPIAwarenessSetter hostAwareness { reinterpret_cast<void*> (parentWindow) };
+           #endif
+            window->addToDesktop (0, reinterpret_cast<void*> (parentWindow));
+        }
 
         if (hostSetScale)
             setScale (hostScale);   // the display's own scale is known now

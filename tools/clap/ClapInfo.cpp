@@ -1,7 +1,7 @@
 // Loads Tembra.clap the way a CLAP host does and shows that it works: its descriptor, its audio
 // ports, its parameters, the latency it reports at each oversampling factor, what it does to a test
-// signal and that its state comes back; on Windows, with --editor, it also opens and closes the
-// editor in a window of its own. Usage: tembra-clap-info [--editor] [path]
+// signal and that its state comes back; on Windows, with --editor, it also opens, scales and closes
+// the editor in a window of its own. Usage: tembra-clap-info [--editor] [path]
 #include "ClapHost.h"
 
 #include <algorithm>
@@ -68,7 +68,8 @@ namespace
 
    #ifdef _WIN32
     /** Embeds the editor in a window of ours through the "win32" window API as a Windows host does,
-        runs the host's message loop for a while, and closes it again. */
+        runs the host's message loop for a while, scales it to 2 and back to 1 as a host on a
+        high-resolution display does, and closes it again. */
     std::string openAndCloseEditor (Instance& instance, bool& shown)
     {
         const auto* gui = instance.extension<clap_plugin_gui> (clapExtGui);
@@ -116,13 +117,36 @@ namespace
         const auto child = parent != nullptr ? GetWindow (parent, GW_CHILD) : nullptr;
         shown = embedded && child != nullptr && IsWindowVisible (child);
 
+        // The host's scale: the editor's window takes the scaled size in physical pixels, and
+        // get_size says so; back at the first scale, the first size.
+        const auto childSize = [child]
+        {
+            RECT r {};
+            GetClientRect (child, &r);
+            return std::to_string (r.right - r.left) + " x " + std::to_string (r.bottom - r.top);
+        };
+        std::string scaled = "not scaled";
+
+        for (const double scale : { 2.0, 1.0 })
+        {
+            uint32_t w = 0, h = 0;
+            const bool applied = shown && gui->set_scale (p, scale) && gui->get_size (p, &w, &h);
+            runMessages (300);
+            const auto size = std::to_string (w) + " x " + std::to_string (h);
+            const auto expected = std::to_string (std::lround (width * scale)) + " x " + std::to_string (std::lround (height * scale));
+            shown = applied && size == expected && childSize() == size;
+
+            if (scale != 1.0)
+                scaled = childSize() + " at scale " + std::to_string ((int) scale);
+        }
+
         gui->hide (p);
         gui->destroy (p);
         runMessages (50);
         shown = shown && GetWindow (parent, GW_CHILD) == nullptr;   // closing took the editor's window away
         DestroyWindow (parent);
 
-        return std::to_string (width) + " x " + std::to_string (height) + (shown ? ", opened and closed" : ", not shown");
+        return std::to_string (width) + " x " + std::to_string (height) + ", " + scaled + (shown ? ", opened and closed" : ", not shown");
     }
    #endif
 
