@@ -25,6 +25,32 @@
 
 namespace olvar::platform
 {
+    namespace
+    {
+        /** The face of the first of a platform's face list entries that has an outline for c, or
+            null. An entry tells whether its font maps c (has) and opens its face (open), once. */
+        template <typename Entries>
+        auto firstFaceDrawing (Entries& entries, juce::juce_wchar c) -> decltype (entries.front().face)
+        {
+            for (auto& f : entries)
+            {
+                if (! f.has (c))
+                    continue;
+
+                if (! f.opened)
+                {
+                    f.face = f.open();
+                    f.opened = true;
+                }
+
+                if (f.face != nullptr && f.face->drawsOutline (c))
+                    return f.face;
+            }
+
+            return nullptr;
+        }
+    }
+
    #if JUCE_LINUX || JUCE_BSD
     namespace
     {
@@ -248,22 +274,7 @@ namespace olvar::platform
             /** The first face that has an outline for c, or null. */
             juce::ReferenceCountedObjectPtr<InstalledFace> faceFor (juce::juce_wchar c)
             {
-                for (auto& f : faces)
-                {
-                    if (! FcCharSetHasChar (f.characters, (FcChar32) c))
-                        continue;
-
-                    if (! f.opened)
-                    {
-                        f.face = InstalledFace::open (f.file.c_str(), f.index);
-                        f.opened = true;
-                    }
-
-                    if (f.face != nullptr && f.face->drawsOutline (c))
-                        return f.face;
-                }
-
-                return nullptr;
+                return firstFaceDrawing (faces, c);
             }
 
         private:
@@ -274,25 +285,14 @@ namespace olvar::platform
                 FcCharSet* characters;
                 juce::ReferenceCountedObjectPtr<InstalledFace> face;
                 bool opened;
+
+                bool has (juce::juce_wchar c) const { return FcCharSetHasChar (characters, (FcChar32) c); }
+                juce::ReferenceCountedObjectPtr<InstalledFace> open() const { return InstalledFace::open (file.c_str(), index); }
             };
 
             std::vector<Entry> faces;
             JUCE_DECLARE_NON_COPYABLE (FaceList)
         };
-    }
-
-    SystemFace findSystemFace (juce::juce_wchar c)
-    {
-        static std::mutex oneAtATime;
-        const std::lock_guard<std::mutex> hold (oneAtATime);
-        static FaceList installed;
-
-        const auto face = installed.faceFor (c);
-
-        if (face == nullptr)
-            return {};
-
-        return { face.get(), [face] (juce::juce_wchar other) { return face->has (other); }, face->heightInEm };
     }
 
    #elif JUCE_WINDOWS
@@ -579,28 +579,7 @@ namespace olvar::platform
             /** The first face that has an outline for c, or null. */
             juce::ReferenceCountedObjectPtr<InstalledFace> faceFor (juce::juce_wchar c)
             {
-                for (auto& f : faces)
-                {
-                    if (! f.read)
-                    {
-                        f.characters = EmSizedFont (f.family).characters();
-                        f.read = true;
-                    }
-
-                    if (! f.characters.contains (c))
-                        continue;
-
-                    if (f.face == nullptr && ! f.opened)
-                    {
-                        f.face = InstalledFace::open (f.family, f.characters);
-                        f.opened = true;
-                    }
-
-                    if (f.face != nullptr && f.face->drawsOutline (c))
-                        return f.face;
-                }
-
-                return nullptr;
+                return firstFaceDrawing (faces, c);
             }
 
         private:
@@ -610,6 +589,19 @@ namespace olvar::platform
                 olvar::CharacterMap characters;
                 juce::ReferenceCountedObjectPtr<InstalledFace> face;
                 bool read = false, opened = false;
+
+                bool has (juce::juce_wchar c)
+                {
+                    if (! read)
+                    {
+                        characters = EmSizedFont (family).characters();
+                        read = true;
+                    }
+
+                    return characters.contains (c);
+                }
+
+                juce::ReferenceCountedObjectPtr<InstalledFace> open() const { return InstalledFace::open (family, characters); }
             };
 
             std::vector<Entry> faces;
@@ -655,6 +647,9 @@ namespace olvar::platform
         };
     }
 
+   #endif
+
+   #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
     SystemFace findSystemFace (juce::juce_wchar c)
     {
         static std::mutex oneAtATime;
