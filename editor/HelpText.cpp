@@ -15,17 +15,22 @@ namespace tembra::ui::helpText
 
         /** text with the space between a number and its unit (%, dB, Hz) made a no-break space, so
             that a wrapped line never starts with a unit. */
+        constexpr juce::juce_wchar noBreak = 0x00a0;
+
+        bool startsWithUnit (const juce::String& text)
+        {
+            return text.startsWith ("%") || text.startsWith ("dB") || text.startsWith ("Hz");
+        }
+
         juce::String keepUnitsWithNumbers (const juce::String& text)
         {
             juce::String result;
-            const auto noBreak = juce::String::charToString ((juce::juce_wchar) 0x00a0);
 
             for (int i = 0; i < text.length(); ++i)
             {
-                const auto rest = text.substring (i + 1);
                 const bool betweenNumberAndUnit = text[i] == ' ' && i > 0 && juce::CharacterFunctions::isDigit (text[i - 1])
-                                               && (rest.startsWith ("%") || rest.startsWith ("dB") || rest.startsWith ("Hz"));
-                result << (betweenNumberAndUnit ? noBreak : juce::String::charToString (text[i]));
+                                               && startsWithUnit (text.substring (i + 1));
+                result << juce::String::charToString (betweenNumberAndUnit ? noBreak : text[i]);
             }
 
             return result;
@@ -44,11 +49,46 @@ namespace tembra::ui::helpText
             return text;
         }
 
-        /** Lays text out at width and shrinks the layout to what the text takes. */
-        juce::TextLayout layOut (const juce::AttributedString& text, float width)
+        /** Where a line of a layout starts with a unit cut off from its number at a no-break
+            space: the space before the number's word, which becomes a line break; -1 for none. */
+        int breakBeforeCutUnit (const juce::TextLayout& layout, const juce::String& text)
+        {
+            for (int i = 1; i < layout.getNumLines(); ++i)
+            {
+                const auto start = layout.getLine (i).stringRange.getStart();
+
+                if (start < 2 || text[start - 1] != noBreak || ! startsWithUnit (text.substring (start)))
+                    continue;
+
+                auto word = start - 1;
+
+                while (word > 0 && text[word - 1] != ' ' && text[word - 1] != '\n')
+                    --word;
+
+                if (word > 0 && text[word - 1] == ' ')
+                    return word - 1;
+            }
+
+            return -1;
+        }
+
+        /** Lays text out at width and shrinks the layout to what the text takes. The framework
+            breaks lines at whatever the C library calls a space, which on Windows includes the
+            no-break space: a unit wrapped away from its number there takes the number along to the
+            next line. */
+        juce::TextLayout layOut (juce::AttributedString text, float width)
         {
             juce::TextLayout layout;
             layout.createLayout (text, width);
+
+            for (auto cut = breakBeforeCutUnit (layout, text.getText()); cut >= 0; cut = breakBeforeCutUnit (layout, text.getText()))
+            {
+                auto broken = text.getText();
+                broken = broken.replaceSection (cut, 1, "\n");
+                text.setText (broken);   // the same length: every run keeps its font and colour
+                layout.createLayout (text, width);
+            }
+
             layout.recalculateSize();
             return layout;
         }

@@ -31,7 +31,14 @@ namespace olvar
 
     CharacterMap::CharacterMap (const void* fontData, size_t fontDataSize)
     {
-        read (static_cast<const juce::uint8*> (fontData), fontData != nullptr ? fontDataSize : 0);
+        read (static_cast<const juce::uint8*> (fontData), fontData != nullptr ? fontDataSize : 0, true);
+    }
+
+    CharacterMap CharacterMap::fromCmapTable (const void* tableData, size_t tableSize)
+    {
+        CharacterMap map;
+        map.read (static_cast<const juce::uint8*> (tableData), tableData != nullptr ? tableSize : 0, false);
+        return map;
     }
 
     bool CharacterMap::contains (juce::juce_wchar c) const noexcept
@@ -42,20 +49,33 @@ namespace olvar
         return it != ranges.begin() && code <= std::prev (it)->last;
     }
 
-    void CharacterMap::add (juce::uint32 first, juce::uint32 last)
+    juce::uint32 CharacterMap::glyphFor (juce::juce_wchar c) const noexcept
     {
-        if (! ranges.empty() && ranges.back().last + 1 >= first && ranges.back().first <= first)
-            ranges.back().last = std::max (ranges.back().last, last);
-        else
-            ranges.push_back ({ first, last });
+        const auto code = static_cast<juce::uint32> (c);
+        auto it = std::upper_bound (glyphRuns.begin(), glyphRuns.end(), code,
+                                    [] (juce::uint32 v, const GlyphRun& r) { return v < r.first; });
+
+        if (it == glyphRuns.begin() || code > std::prev (it)->last)
+            return 0;
+
+        return std::prev (it)->glyph + (code - std::prev (it)->first);
     }
 
-    void CharacterMap::read (const juce::uint8* data, size_t length)
+    void CharacterMap::add (juce::uint32 first, juce::uint32 last, juce::uint32 glyph)
+    {
+        if (! glyphRuns.empty() && glyphRuns.back().last + 1 == first
+            && glyphRuns.back().glyph + (first - glyphRuns.back().first) == glyph)
+            glyphRuns.back().last = last;
+        else
+            glyphRuns.push_back ({ first, last, glyph });
+    }
+
+    void CharacterMap::read (const juce::uint8* data, size_t length, bool wholeFile)
     {
         const FontBytes f { data, length };
-        const auto cmap = f.table (0x636d6170); // 'cmap'
+        const auto cmap = wholeFile ? f.table (0x636d6170) : 0; // 'cmap'
 
-        if (cmap == 0 || ! f.has (cmap, 4))
+        if ((wholeFile && cmap == 0) || ! f.has (cmap, 4))
             return;
 
         // Prefer the full-repertoire subtable (format 12) over the BMP one (format 4).
@@ -84,10 +104,10 @@ namespace olvar
             for (juce::uint32 i = 0; i < groups && f.has (best + 16 + 12 * (size_t) i, 12); ++i)
             {
                 const auto g = best + 16 + 12 * (size_t) i;
-                const auto first = f.u32 (g), last = f.u32 (g + 4);
+                const auto first = f.u32 (g), last = f.u32 (g + 4), glyph = f.u32 (g + 8);
 
-                if (first <= last && last <= 0x10ffff && (f.u32 (g + 8) != 0 || first != last))
-                    add (f.u32 (g + 8) == 0 ? first + 1 : first, last); // glyph 0 is the missing-glyph box
+                if (first <= last && last <= 0x10ffff && (glyph != 0 || first != last))
+                    add (glyph == 0 ? first + 1 : first, last, glyph == 0 ? 1 : glyph); // glyph 0 is the missing-glyph box
             }
         }
         else if (bestFormat == 4)
@@ -112,17 +132,20 @@ namespace olvar
                         glyph = (glyph + delta) & 0xffff;
 
                     if (glyph != 0)
-                        add (c, c);
+                        add (c, c, glyph);
                 }
             }
         }
 
-        std::sort (ranges.begin(), ranges.end(), [] (const Range& a, const Range& b) { return a.first < b.first; });
-        auto merged = std::move (ranges);
-        ranges.clear();
+        std::sort (glyphRuns.begin(), glyphRuns.end(), [] (const GlyphRun& a, const GlyphRun& b) { return a.first < b.first; });
 
-        for (auto& r : merged)
-            add (r.first, r.last);
+        for (const auto& run : glyphRuns)
+        {
+            if (! ranges.empty() && ranges.back().last + 1 >= run.first)
+                ranges.back().last = std::max (ranges.back().last, run.last);
+            else
+                ranges.push_back ({ run.first, run.last });
+        }
     }
 
     float fontHeightInEm (const void* fontData, size_t fontDataSize)
@@ -131,10 +154,30 @@ namespace olvar
         const auto head = f.table (0x68656164), hhea = f.table (0x68686561); // 'head', 'hhea'
         const auto unitsPerEm = head != 0 ? f.u16 (head + 18) : 0u;
 
-        if (hhea == 0 || unitsPerEm == 0)
+        if (unitsPerEm == 0)
             return 0.0f;
 
-        const auto height = f.s16 (hhea + 4) - f.s16 (hhea + 6);
+        auto height = hhea != 0 ? f.s16 (hhea + 4) - f.s16 (hhea + 6) : 0;
+
+       #if JUCE_WINDOWS
+        // GDI's text metrics: the Windows ascent and descent, where the font gives them.
+        if (const auto os2 = f.table (0x4f532f32); os2 != 0 && f.has (os2, 78)) // 'OS/2'
+            if (const auto windows = (int) (f.u16 (os2 + 74) + f.u16 (os2 + 76)); windows > 0)
+                height = windows;
+       #endif
+
         return height > 0 ? (float) height / (float) unitsPerEm : 0.0f;
+    }
+
+    float missingGlyphWidthInEm (const void* fontData, size_t fontDataSize)
+    {
+        const FontBytes f { static_cast<const juce::uint8*> (fontData), fontData != nullptr ? fontDataSize : 0 };
+        const auto head = f.table (0x68656164), hmtx = f.table (0x686d7478); // 'head', 'hmtx'
+        const auto unitsPerEm = head != 0 ? f.u16 (head + 18) : 0u;
+
+        if (hmtx == 0 || unitsPerEm == 0 || ! f.has (hmtx, 2))
+            return 0.0f;
+
+        return (float) f.u16 (hmtx) / (float) unitsPerEm;
     }
 }

@@ -21,10 +21,17 @@ namespace olvar
         constexpr int ownGlyphMask = (1 << slotShift) - 1;
         constexpr int primarySlot = 0, embeddedSlot = 1, invisibleSlot = 2, missingSlot = 3, firstSystemSlot = 4, numSlots = 256;
 
-        // What the primary face is asked to draw for a character that no face has: a code point it
-        // has no glyph for either, so it draws its missing-glyph box. One stand-in for every such
-        // character keeps the face from storing a box per character of a hostile text.
-        constexpr juce::juce_wchar missingStandIn = 0xffff;
+        // What the primary face draws for a character that no face has: its missing-glyph box,
+        // asked for by glyph number. One glyph for every such character keeps the face from
+        // storing a box per character of a hostile text. The framework's typefaces number glyphs
+        // by character where FreeType reads the font (a code point the font lacks names the box),
+        // and by the font's own glyph index on Windows, where glyph 0 is the box (GDI's typeface
+        // draws nothing for a character the font lacks).
+       #if JUCE_WINDOWS
+        constexpr int missingGlyph = 0;
+       #else
+        constexpr int missingGlyph = 0xffff;
+       #endif
 
         constexpr int blockShift = 7;         // character blocks of 128 code points
         constexpr int lookupsPerBlock = 4;    // characters of one block the system is asked about, at most
@@ -152,10 +159,12 @@ namespace olvar
         class GlyphFallbackTypeface final : public juce::Typeface
         {
         public:
-            GlyphFallbackTypeface (juce::Typeface::Ptr primaryFace, CharacterMap primaryMap, float primaryHeightInEm)
+            GlyphFallbackTypeface (juce::Typeface::Ptr primaryFace, CharacterMap primaryMap, float primaryHeightInEm,
+                                   float missingWidthInEm)
                 : juce::Typeface (primaryFace->getName(), primaryFace->getStyle()),
                   primary (std::move (primaryFace)), primaryChars (std::move (primaryMap)),
-                  primaryHeight (primaryHeightInEm)
+                  primaryHeight (primaryHeightInEm),
+                  missingWidth (primaryHeightInEm > 0.0f ? missingWidthInEm / primaryHeightInEm : 0.0f)
             {
             }
 
@@ -170,7 +179,9 @@ namespace olvar
 
                 forEachRun (text, [&] (int slot, const juce::String& run)
                 {
-                    if (auto* face = typefaceIn (slot))
+                    if (slot == missingSlot)
+                        width += missingWidth * (float) run.length();
+                    else if (auto* face = typefaceIn (slot))
                         width += face->getStringWidth (run) * scaleOf (slot);
                 });
 
@@ -186,11 +197,14 @@ namespace olvar
                 {
                     auto* face = typefaceIn (slot);
 
-                    if (face == nullptr)
+                    if (face == nullptr || slot == missingSlot)
                     {
+                        const auto advance = slot == missingSlot ? missingWidth : 0.0f;
+
                         for (int i = 0; i < run.length(); ++i)
                         {
-                            glyphs.add (slot << slotShift);
+                            glyphs.add ((slot << slotShift) | missingGlyph);
+                            x += advance;
                             xOffsets.add (x);
                         }
 
@@ -243,6 +257,7 @@ namespace olvar
             juce::Typeface::Ptr primary;
             CharacterMap primaryChars;
             float primaryHeight;
+            float missingWidth;   // the missing-glyph box's advance, in font heights
 
             // The face that draws c.
             int slotFor (juce::juce_wchar c) const
@@ -295,20 +310,16 @@ namespace olvar
                 while (! p.isEmpty())
                 {
                     const auto start = p;
-                    int next = -1, length = 0;
+                    int next = -1;
 
                     do
                     {
                         ++p;
-                        ++length;
                         next = p.isEmpty() ? -1 : slotFor (*p);
                     }
                     while (next == slot);
 
-                    if (slot == missingSlot)
-                        visit (slot, juce::String::repeatedString (juce::String::charToString (missingStandIn), length));
-                    else
-                        visit (slot, juce::String (start, p));
+                    visit (slot, juce::String (start, p));
 
                     slot = next;
                 }
@@ -326,7 +337,8 @@ namespace olvar
         if (characters.isEmpty())
             return primary;
 
-        return new GlyphFallbackTypeface (primary, std::move (characters), fontHeightInEm (fontData, fontDataSize));
+        return new GlyphFallbackTypeface (primary, std::move (characters), fontHeightInEm (fontData, fontDataSize),
+                                          missingGlyphWidthInEm (fontData, fontDataSize));
     }
 
     ScopedSystemFaceLookup::ScopedSystemFaceLookup (Lookup lookup)

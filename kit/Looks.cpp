@@ -1,6 +1,7 @@
 #include "kit/Looks.h"
 
 #include "kit/Palette.h"
+#include "kit/TextCase.h"
 #include "kit/TextDrawing.h"
 #include "kit/Typefaces.h"
 
@@ -87,7 +88,7 @@ namespace olvar
     void MenuLook::drawMenuText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                                  juce::Justification justification, juce::Colour colour, float height)
     {
-        const auto upper = text.toUpperCase();
+        const auto upper = toUpperCase (text);
         g.setFont (menuFont (height));
 
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) juce::roundToInt (colour.getAlpha() * 0.55f)));
@@ -218,7 +219,7 @@ namespace olvar
         }
 
         idealHeight = 21;
-        idealWidth = juce::roundToInt (textWidth (getPopupMenuFont(), text.toUpperCase())) + 90;
+        idealWidth = juce::roundToInt (textWidth (getPopupMenuFont(), toUpperCase (text))) + 90;
     }
 
     int MenuLook::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)

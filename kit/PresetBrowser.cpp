@@ -1,6 +1,7 @@
 #include "kit/PresetBrowser.h"
 
 #include "kit/Palette.h"
+#include "kit/TextCase.h"
 #include "kit/TextDrawing.h"
 #include "kit/Typefaces.h"
 
@@ -122,7 +123,7 @@ namespace olvar
 
         for (const auto& tag : row.tags)
             if (const auto trimmed = tag.trim(); trimmed.isNotEmpty())
-                shown.add ("#" + trimmed.toLowerCase());
+                shown.add ("#" + toLowerCase (trimmed));
 
         return shown.joinIntoString (" ").replace (" #", "  #");
     }

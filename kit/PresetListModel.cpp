@@ -1,5 +1,7 @@
 #include "kit/PresetListModel.h"
 
+#include "kit/TextCase.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -151,8 +153,8 @@ namespace olvar
         for (const auto& row : rows)
         {
             keys.push_back (row.key());
-            searchable.push_back ({ row.name.toUpperCase(), row.category.toUpperCase(), row.description.toUpperCase(),
-                                    row.tags.joinIntoString (" ").toUpperCase() });
+            searchable.push_back ({ toUpperCase (row.name), toUpperCase (row.category), toUpperCase (row.description),
+                                    toUpperCase (row.tags.joinIntoString (" ")) });
         }
 
         users = (int) std::count_if (rows.begin(), rows.end(), [] (const Item& row) { return row.isUser; });
@@ -275,7 +277,7 @@ namespace olvar
         juce::StringArray capitals;
 
         for (const auto& word : words)
-            capitals.add (word.toUpperCase());
+            capitals.add (toUpperCase (word));
 
         const auto matches = [&] (int i)
         {

@@ -1,10 +1,33 @@
 #include "platform/ProductFolder.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shlobj.h>
+#endif
+
 namespace olvar::platform
 {
     namespace
     {
-        juce::File productFolderIn (juce::File::SpecialLocationType location)
+        juce::File productFolderIn (const juce::File& base)
+        {
+            return base == juce::File() ? juce::File() : base.getChildFile ("Olvar").getChildFile ("Tembra");
+        }
+
+       #if JUCE_WINDOWS
+        // One of the shell's special folders, without creating it; invalid when the shell cannot say.
+        juce::File shellFolder (int folder)
+        {
+            WCHAR path[MAX_PATH + 1] {};
+
+            if (! SHGetSpecialFolderPathW (nullptr, path, folder, FALSE))
+                return {};
+
+            const juce::String text (path);
+            return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+        }
+       #else
+        juce::File specialLocation (juce::File::SpecialLocationType location)
         {
             const auto base = juce::File::getSpecialLocation (location);
 
@@ -12,17 +35,26 @@ namespace olvar::platform
             if (base.getFullPathName().isEmpty() || base == juce::File ("/") || ! juce::File::isAbsolutePath (base.getFullPathName()))
                 return {};
 
-            return base.getChildFile ("Olvar").getChildFile ("Tembra");
+            return base;
         }
+       #endif
     }
 
     juce::File productFolder()
     {
-        return productFolderIn (juce::File::userApplicationDataDirectory);
+       #if JUCE_WINDOWS
+        return productFolderIn (shellFolder (CSIDL_APPDATA));
+       #else
+        return productFolderIn (specialLocation (juce::File::userApplicationDataDirectory));
+       #endif
     }
 
     juce::File sharedProductFolder()
     {
-        return productFolderIn (juce::File::commonApplicationDataDirectory);
+       #if JUCE_WINDOWS
+        return productFolderIn (shellFolder (CSIDL_COMMON_APPDATA));
+       #else
+        return productFolderIn (specialLocation (juce::File::commonApplicationDataDirectory));
+       #endif
     }
 }

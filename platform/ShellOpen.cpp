@@ -1,5 +1,10 @@
 #include "platform/ShellOpen.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shellapi.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -21,10 +26,11 @@ namespace olvar::platform
                 return starter (command);
 
            #if JUCE_WINDOWS
-            // ShellExecute opens the target itself; no command interpreter is involved.
-            const auto& target = command[command.size() - 1];
-            return target.startsWith ("https://") ? juce::URL (target).launchInDefaultBrowser()
-                                                  : juce::File (target).startAsProcess();
+            // The shell opens the target itself (a web page in the default browser, a folder in
+            // Explorer, a file in its application): it is passed as the one thing to open, with no
+            // parameters and no command interpreter.
+            const auto result = ShellExecuteW (nullptr, L"open", command[0].toWideCharPointer(), nullptr, nullptr, SW_SHOWNORMAL);
+            return reinterpret_cast<INT_PTR> (result) > 32;
            #else
             // Started programs are kept until they have ended, so that none stays behind as a zombie.
             static std::vector<std::unique_ptr<juce::ChildProcess>> running;

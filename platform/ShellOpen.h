@@ -16,8 +16,8 @@ namespace olvar::platform
     bool openLocalPath (const juce::File& path);
 
     /** Starts a program with its arguments, the program first, with no shell between (on Linux the
-        two functions above run "xdg-open" and the target this way). Returns false when it could not
-        be started. */
+        two functions above run "xdg-open" and the target this way; on Windows the command is the
+        target alone, which the Windows shell opens). Returns false when it could not be started. */
     using ProgramStarter = std::function<bool (const juce::StringArray& command)>;
 
     /** Puts starter in place of the real program start while it lives (tests). */

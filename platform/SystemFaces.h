@@ -18,10 +18,12 @@ namespace olvar::platform
         interface's typefaces nor the embedded fallback face have (other scripts, symbols, emoji).
         Colour faces (emoji) are passed over for monochrome ones: the framework draws outlines only.
         Asking for the same face again gives the same typeface object. An empty record when no
-        installed face draws c, or where the platform has no lookup yet (Windows).
+        installed face draws c.
 
         A system query (on Linux the first call asks fontconfig for the installed faces, each later
-        one searches that list): callers ask once per character block and keep the answer. Any
-        thread; calls are taken one at a time. */
+        one searches that list; on Windows GDI lists the installed families, the ones Windows links
+        to "Segoe UI" first, and each family's character map is read once, when a search first
+        reaches it): callers ask once per character block and keep the answer. Any thread; calls
+        are taken one at a time. */
     SystemFace findSystemFace (juce::juce_wchar c);
 }

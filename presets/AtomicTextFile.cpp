@@ -4,7 +4,9 @@ namespace tembra
 {
     bool writeDataFileAtomically (const juce::File& target, const void* data, size_t size)
     {
-        if (target == juce::File() || (data == nullptr && size > 0))
+        // A folder in the target's place is never replaced (Wine's file replacement would remove
+        // a folder that holds files, where Windows refuses).
+        if (target == juce::File() || target.isDirectory() || (data == nullptr && size > 0))
             return false;
 
         target.getParentDirectory().createDirectory();

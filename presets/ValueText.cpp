@@ -1,6 +1,8 @@
 #include "presets/ValueText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tembra::valueText
@@ -10,6 +12,8 @@ namespace tembra::valueText
         bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
         bool isPoint (juce::juce_wchar c) noexcept { return c == '.' || c == ','; }
         bool isBlank (juce::juce_wchar c) noexcept { return juce::CharacterFunctions::isWhitespace (c); }
+
+        constexpr int maxSignificantDigits = 18;   // a double holds 17, one more rounds
 
         std::vector<juce::juce_wchar> characters (const juce::String& text)
         {
@@ -63,18 +67,46 @@ namespace tembra::valueText
         while (signAt > 0 && isBlank (t[signAt - 1]))
             --signAt;
 
-        // Written out plainly and read by the framework, which reads it the same in every locale.
+        // Written out plainly and read by the framework, which reads it the same in every locale:
+        // at most the significant digits a double holds, as the framework reads longer runs of
+        // digits differently per platform (to a wrong finite number on Linux, to infinity under
+        // MinGW). Each integer digit past those multiplies by ten, up to the largest finite
+        // number: digits alone name a finite number, which a range then clamps.
         std::string number = signAt > 0 && t[signAt - 1] == '-' ? "-" : "";
         auto i = start;
         bool point = false;
+        int significant = 0, leadingZeros = 0, droppedIntegerDigits = 0;
 
         for (; i < n && (isDigit (t[i]) || (isPoint (t[i]) && ! point)); ++i)
         {
-            point = point || isPoint (t[i]);
-            number += isPoint (t[i]) ? '.' : (char) t[i];
+            if (isPoint (t[i]))
+            {
+                point = true;
+                number += '.';
+            }
+            else if (significant == 0 && t[i] == '0')
+            {
+                // Zeros before the first significant digit: none needed before the point, and
+                // after it a few hundred make any number zero.
+                if (point && ++leadingZeros <= 400)
+                    number += '0';
+            }
+            else if (significant < maxSignificantDigits && leadingZeros <= 400)
+            {
+                number += (char) t[i];
+                ++significant;
+            }
+            else if (! point)
+            {
+                ++droppedIntegerDigits;
+            }
         }
 
         double value = juce::String (number).getDoubleValue();
+
+        if (droppedIntegerDigits > 0)
+            value = juce::jlimit (-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                                  value * std::pow (10.0, std::min (droppedIntegerDigits, 9999)));
 
         if (i < n && (t[i] == 'e' || t[i] == 'E'))
         {

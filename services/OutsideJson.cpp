@@ -263,7 +263,8 @@ namespace olvar::outside
                         finishHigh();
                     }
 
-                    out.appendUTF8Char (c < 0 || c > 0x10ffff ? (juce::juce_wchar) 0xfffd : c);
+                    // As unsigned, a negative character (juce_wchar is signed on Linux) is out of range too.
+                    out.appendUTF8Char ((juce::uint32) c > 0x10ffff ? (juce::juce_wchar) 0xfffd : c);
                 }
 
                 finishHigh();

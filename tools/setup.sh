@@ -12,14 +12,24 @@ tembra_setup()
     local packages=(juce-modules-source cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev
                     xvfb xauth openbox imagemagick xdotool fonts-dejavu-core libxtst-dev libqt6core6
                     python3 openssl libfontconfig1-dev fonts-wqy-microhei fonts-symbola)
-    local missing=()
-
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
 
     # npm fetches the typefaces; machines without Node.js get Debian's.
-    command -v npm >/dev/null 2>&1 || missing+=(npm)
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+    tembra_install_packages "${packages[@]}"
+
+    # The typefaces that the build embeds (pinned npm packages and Debian's DejaVu Sans).
+    "$TEMBRA_ROOT/tools/fetch-fonts.sh" "$TEMBRA_ROOT"
+    tembra_setup_clap_scanner
+}
+
+# Installs those of the given Debian packages that are missing (apt-get, with sudo unless root).
+tembra_install_packages()
+{
+    local missing=()
+
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
 
     if ((${#missing[@]})); then
         local sudo=""
@@ -28,10 +38,6 @@ tembra_setup()
         $sudo apt-get update
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
     fi
-
-    # The typefaces that the build embeds (pinned npm packages and Debian's DejaVu Sans).
-    "$TEMBRA_ROOT/tools/fetch-fonts.sh" "$TEMBRA_ROOT"
-    tembra_setup_clap_scanner
 }
 
 # qtractor's plug-in scanner lets a test load Tembra.clap in an outside host. The qtractor package

@@ -2,6 +2,7 @@
 
 #include "editor/SharedAssets.h"
 #include "kit/Palette.h"
+#include "kit/TextCase.h"
 #include "kit/Typefaces.h"
 #include "platform/ProductFolder.h"
 #include "presets/PanelController.h"
@@ -105,7 +106,7 @@ namespace tembra::ui
         }
 
         g.setFont (olvar::getFont (1, 13.5f, 0.08f));
-        g.drawText (text.toUpperCase(), area, juce::Justification::centred, true);
+        g.drawText (olvar::toUpperCase (text), area, juce::Justification::centred, true);
     }
 
     void drawPopupTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)

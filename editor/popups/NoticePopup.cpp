@@ -1,6 +1,7 @@
 #include "editor/popups/NoticePopup.h"
 
 #include "kit/Palette.h"
+#include "kit/TextCase.h"
 #include "kit/Typefaces.h"
 #include "platform/ShellOpen.h"
 #include "services/online/UpdateChecker.h"
@@ -73,7 +74,7 @@ namespace tembra::ui
     {
         GlassPopup::paint (g);
 
-        drawPopupTitle (g, title.toUpperCase(), { 18.0f, 10.0f, 330.0f, 22.0f });
+        drawPopupTitle (g, olvar::toUpperCase (title), { 18.0f, 10.0f, 330.0f, 22.0f });
         drawCloseGlyph (g);
 
         {

@@ -2,6 +2,7 @@
 
 #include "engine/TembraProcessor.h"
 #include "kit/Palette.h"
+#include "kit/TextCase.h"
 #include "kit/TextDrawing.h"
 #include "kit/Typefaces.h"
 #include "presets/CurrentPreset.h"
@@ -146,7 +147,7 @@ namespace tembra::ui
     juce::StringArray SaveAsPopup::tagsFromText (const juce::String& text)
     {
         juce::StringArray pieces;
-        pieces.addTokens (text.toLowerCase(), ",", {});
+        pieces.addTokens (olvar::toLowerCase (text), ",", {});
         pieces.trim();
         pieces.removeEmptyStrings();
         return pieces;

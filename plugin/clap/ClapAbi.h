@@ -364,6 +364,7 @@ extern "C"
 
     inline constexpr const char* clapExtGui = "clap.gui";
     inline constexpr const char* clapWindowApiX11 = "x11";
+    inline constexpr const char* clapWindowApiWin32 = "win32";
 
     struct clap_window
     {

@@ -1,4 +1,5 @@
 #include "plugin/clap/ClapEditorHost.h"
+#include "plugin/clap/ClapAbi.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,15 +7,21 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <xcb/xcb.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
+ // The framework's own plug-in glue includes this declaration the same way (JUCE 7 leaves it out of
+ // the module header unless asked for).
+ #include <juce_gui_basics/native/juce_win32_ScopedThreadDPIAwarenessSetter.h>
 #endif
 
 namespace tembra::clap
 {
     namespace
     {
-        /** True when the X server knows the window. Asked on a short connection of our own, so a
-            bad window id from the host cannot raise an X error in anyone's error handler. */
-        bool x11WindowExists (unsigned long window)
+        /** True when the host's window exists. On X11 the server is asked on a short connection of
+            our own, so a bad window id from the host cannot raise an X error in anyone's error
+            handler. */
+        bool parentWindowExists (juce::pointer_sized_uint window)
         {
            #if JUCE_LINUX || JUCE_BSD
             if (window == 0 || window > 0xffffffffUL)
@@ -34,6 +41,8 @@ namespace tembra::clap
 
             xcb_disconnect (connection);
             return exists;
+           #elif JUCE_WINDOWS
+            return window != 0 && IsWindow (reinterpret_cast<HWND> (window));
            #else
             return window != 0;
            #endif
@@ -98,9 +107,18 @@ namespace tembra::clap
         destroy();
     }
 
+    const char* ClapEditorHost::windowApi()
+    {
+       #if JUCE_WINDOWS
+        return clapWindowApiWin32;
+       #else
+        return clapWindowApiX11;
+       #endif
+    }
+
     bool ClapEditorHost::isApiSupported (const char* api, bool isFloating)
     {
-        return api != nullptr && std::strcmp (api, "x11") == 0 && ! isFloating;
+        return api != nullptr && std::strcmp (api, windowApi()) == 0 && ! isFloating;
     }
 
     bool ClapEditorHost::create()
@@ -229,12 +247,20 @@ namespace tembra::clap
         return true;
     }
 
-    bool ClapEditorHost::setParent (unsigned long x11Window)
+    bool ClapEditorHost::setParent (juce::pointer_sized_uint parentWindow)
     {
-        if (window == nullptr || ! x11WindowExists (x11Window))
+        if (window == nullptr || ! parentWindowExists (parentWindow))
             return false;
 
-        window->addToDesktop (0, (void*) (juce::pointer_sized_uint) x11Window);
+        {
+           #if JUCE_WINDOWS
+            // Our window is made in the DPI awareness of the host's window, as the framework's
+            // windows handle their messages in their own: its platform scale is then the host
+            // window's display scale, which setScale divides out of the host's.
+            const juce::ScopedThreadDPIAwarenessSetter hostAwareness { reinterpret_cast<void*> (parentWindow) };
+           #endif
+            window->addToDesktop (0, reinterpret_cast<void*> (parentWindow));
+        }
 
         if (hostSetScale)
             setScale (hostScale);   // the display's own scale is known now

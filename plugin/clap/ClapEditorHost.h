@@ -8,8 +8,9 @@
 
 namespace tembra::clap
 {
-    /** The processor's editor embedded in a CLAP host's X11 window: an undecorated window of
-        ours, a child of the host's window, that holds the editor and follows its size. Sizes
+    /** The processor's editor embedded in a CLAP host's window (an X11 window on Linux, an HWND on
+        Windows): an undecorated window of ours, a child of the host's window, that holds the editor
+        and follows its size. Sizes
         towards the host are in physical pixels. Message thread only. */
     class ClapEditorHost
     {
@@ -18,7 +19,10 @@ namespace tembra::clap
         ClapEditorHost (juce::AudioProcessor&, std::function<void (uint32_t, uint32_t)> requestResize);
         ~ClapEditorHost();
 
-        /** Only embedding into an X11 window is offered. */
+        /** The one window API offered: "win32" on Windows, "x11" elsewhere. */
+        static const char* windowApi();
+
+        /** Only embedding into a window of windowApi() is offered. */
         static bool isApiSupported (const char* api, bool isFloating);
 
         bool create();
@@ -30,7 +34,8 @@ namespace tembra::clap
         bool canResize() const;
         bool adjustSize (uint32_t& width, uint32_t& height) const;
         bool setSize (uint32_t width, uint32_t height);
-        bool setParent (unsigned long x11Window);
+        /** Embeds into the host's window: its X11 window id, or its HWND on Windows. */
+        bool setParent (juce::pointer_sized_uint parentWindow);
         bool show();
         bool hide();
 

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace
 {
     using namespace tembra::clap;
@@ -31,7 +35,21 @@ namespace
 
     // Nothing is set up ahead: JUCE starts with the first instance and stops with the last, so
     // init and deinit may come any number of times.
-    bool entryInit (const char*) { return true; }
+    bool entryInit (const char*)
+    {
+       #if JUCE_WINDOWS
+        // JUCE registers its window classes with the module's own instance, not the host's (any
+        // address inside the module names it).
+        static const char anchor = 0;
+        HMODULE module = nullptr;
+
+        if (GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR> (&anchor), &module))
+            juce::Process::setCurrentModuleInstanceHandle (module);
+       #endif
+
+        return true;
+    }
     void entryDeinit() {}
 
     const void* entryGetFactory (const char* factoryId)
@@ -40,6 +58,13 @@ namespace
     }
 }
 
-extern "C" __attribute__ ((visibility ("default"))) const clap_plugin_entry clap_entry {
+// The module's one exported symbol (a Windows DLL that marks one export exports nothing else).
+#if JUCE_WINDOWS
+ #define TEMBRA_CLAP_EXPORT __declspec (dllexport)
+#else
+ #define TEMBRA_CLAP_EXPORT __attribute__ ((visibility ("default")))
+#endif
+
+extern "C" TEMBRA_CLAP_EXPORT const clap_plugin_entry clap_entry {
     clapVersion, entryInit, entryDeinit, entryGetFactory
 };

@@ -265,7 +265,7 @@ namespace tembra::clap
             if (api == nullptr || isFloating == nullptr)
                 return false;
 
-            *api = clapWindowApiX11;
+            *api = ClapEditorHost::windowApi();
             *isFloating = false;
             return true;
         }
@@ -328,8 +328,15 @@ namespace tembra::clap
         bool guiSetParent (const clap_plugin* p, const clap_window* window)
         {
             auto* e = editorOf (p);
-            return e != nullptr && window != nullptr && window->api != nullptr
-                   && std::strcmp (window->api, clapWindowApiX11) == 0 && e->setParent (window->x11);
+
+            if (e == nullptr || window == nullptr || window->api == nullptr || std::strcmp (window->api, ClapEditorHost::windowApi()) != 0)
+                return false;
+
+           #if JUCE_WINDOWS
+            return e->setParent (reinterpret_cast<juce::pointer_sized_uint> (window->win32));
+           #else
+            return e->setParent (window->x11);
+           #endif
         }
 
         bool guiSetTransient (const clap_plugin*, const clap_window*) { return false; }

@@ -197,6 +197,11 @@ namespace olvar::online
                 return {}; // no thread for the deadline: a failure like any other, never an exception
             }
 
+            // A thread already asked to exit makes no request: the watch cancels on its own thread,
+            // which can come after a quick connect (WinINet's to a local server).
+            if (juce::Thread::currentThreadShouldExit())
+                return {};
+
             if (! stream.connect (nullptr) || stream.isError() || watch->wasCancelled())
                 return {};
 

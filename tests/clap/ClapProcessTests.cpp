@@ -113,6 +113,22 @@ namespace
         EXPECT_TRUE (instance->activate (sampleRate, blockSize));
         return processAll (*instance, in, sidechain);
     }
+
+    /** A host playing on in real time, running its main loop between cycles and restarting the
+        instance there when it accepted a request to; true once it has restarted. */
+    bool playUntilRestarted (tembra::clap_hosting::Instance& instance, const Signal& in, Signal& out)
+    {
+        for (int round = 0; round < 4000; ++round)
+        {
+            instance.process (in, {}, out, 0, blockSize);
+            instance.runMainLoop (5);
+
+            if (instance.restartIfRequested())
+                return true;
+        }
+
+        return false;
+    }
 }
 
 TEST (ClapProcess, SoundsLikeTheVst3Build)
@@ -601,17 +617,7 @@ TEST (ClapProcess, ASessionAtSixteenTimesReopensWithItsLatencyThoughTheHostDrops
 
         ASSERT_TRUE (instance->loadState (atSixteen));
         const int changesBefore = host.latencyChanges.load();
-        bool restarted = false;
-
-        // The host plays on in real time and restarts the instance between its cycles when asked.
-        for (int round = 0; round < 4000 && ! restarted; ++round)
-        {
-            instance->process (in, {}, out, 0, blockSize);
-            instance->runMainLoop (5);
-            restarted = instance->restartIfRequested();
-        }
-
-        ASSERT_TRUE (restarted);
+        ASSERT_TRUE (playUntilRestarted (*instance, in, out));
         EXPECT_GE (host.restartRequests.load(), 2);
         EXPECT_EQ (sixteenLatency, instance->latency());
         EXPECT_EQ (changesBefore + 1, host.latencyChanges.load());
@@ -656,17 +662,7 @@ TEST (ClapProcess, OversamplingAutomatedWithNoEditorReachesAHostThatNeverCallsBa
     InputEvents toSixteenTimes;
     toSixteenTimes.addValue (0, oversampling, 4.0);
     instance->process (in, {}, out, 0, blockSize, &toSixteenTimes);
-
-    bool restarted = false;
-
-    for (int round = 0; round < 4000 && ! restarted; ++round)
-    {
-        instance->process (in, {}, out, 0, blockSize);
-        instance->runMainLoop (5);
-        restarted = instance->restartIfRequested();
-    }
-
-    ASSERT_TRUE (restarted);
+    ASSERT_TRUE (playUntilRestarted (*instance, in, out));
     EXPECT_NE (before, instance->latency());
     EXPECT_EQ (6u, instance->latency());
     instance->deactivate();

@@ -47,7 +47,16 @@ namespace tembra::test
         bool finished() const noexcept { return done.load(); }
         int result() const noexcept { return exitCode.load(); }
 
-        static bool available() { return std::system ("command -v xdotool >/dev/null 2>&1") == 0; }
+        /** Whether xdotool can be started: a Linux program, which a Windows program cannot start
+            (under Wine either), so the tests that drive the pointer with it run on Linux only. */
+        static bool available()
+        {
+           #if JUCE_WINDOWS
+            return false;
+           #else
+            return std::system ("command -v xdotool >/dev/null 2>&1") == 0;
+           #endif
+        }
 
         /** Arguments that put the pointer on (x, y) of the screen. "mousemove --sync" waits for a
             movement, and for a long time when the pointer is there already: the first move goes

@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <iostream>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
+
+#if ! JUCE_WINDOWS
+ #include <pthread.h>
+ #include <signal.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace tembra::test
 {
@@ -29,6 +32,7 @@ namespace tembra::test
             juce::WaitableEvent done;
         };
 
+       #if ! JUCE_WINDOWS
         struct ChildWork
         {
             std::function<int()> work;
@@ -41,6 +45,7 @@ namespace tembra::test
             child->result = child->work();
             return nullptr;
         }
+       #endif
     }
 
     bool finishesOnSmallStack (std::function<void()> work, int timeLimitMs, size_t stackBytes)
@@ -81,6 +86,7 @@ namespace tembra::test
         return block;
     }
 
+   #if ! JUCE_WINDOWS
     Child startChildProcess (std::function<int()> work, int timeLimitMs)
     {
         Child child;
@@ -147,4 +153,5 @@ namespace tembra::test
     {
         return waitForChildProcess (startChildProcess (std::move (work), timeLimitMs));
     }
+   #endif
 }

@@ -34,6 +34,8 @@ namespace tembra::test
         byte), made without parsing it. */
     juce::MemoryBlock chunkOfText (const juce::String& xmlText);
 
+    // Child processes are forked: Linux only (the fuzz tests that use them run in the Linux build).
+
     /** How a child process ended. */
     struct ChildEnd
     {

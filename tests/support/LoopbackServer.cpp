@@ -2,13 +2,60 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <cstdlib>
+#include <cstring>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
 
 namespace tembra::test
 {
     namespace
     {
-        const juce::File testKey { juce::String (TEMBRA_TEST_DATA_DIR) + "/keys/feed-test-private.pem" };
+       #if JUCE_WINDOWS
+        /*  The Windows tests run under Wine and use the build machine's Linux programs: the server
+            script and the feed signer, given as paths of the build machine. Wine starts such a
+            program but cannot pass its output back or tell when it ended, so each writes its answer
+            into a file, which appears once complete. */
+        const juce::String testKeyPath = juce::String (TEMBRA_TEST_DATA_DIR) + "/keys/feed-test-private.pem";
+
+        juce::String unixPathOf (const juce::File& file)
+        {
+            using Convert = char* (CDECL*) (const WCHAR*);
+            static const auto convert = reinterpret_cast<Convert> (reinterpret_cast<void (*)()> (
+                                            GetProcAddress (GetModuleHandleW (L"kernel32.dll"), "wine_get_unix_file_name")));
+            char* path = convert != nullptr ? convert (file.getFullPathName().toWideCharPointer()) : nullptr;
+
+            if (path == nullptr)
+                return {};
+
+            const juce::String result (juce::CharPointer_UTF8 (path), std::strlen (path));
+            HeapFree (GetProcessHeap(), 0, path);
+            return result;
+        }
+
+        bool startLinuxProgram (const juce::StringArray& command)
+        {
+            juce::ChildProcess process;   // the handle Wine gives for it cannot be waited on
+            return process.start (command, 0);
+        }
+
+        bool waitForFile (const juce::File& file, int timeoutMs)
+        {
+            for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs; ! file.existsAsFile();)
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                    return false;
+
+                juce::Thread::sleep (20);
+            }
+
+            return true;
+        }
+       #else
+        const juce::String testKeyPath = juce::File (juce::String (TEMBRA_TEST_DATA_DIR) + "/keys/feed-test-private.pem").getFullPathName();
         const juce::File signer { TEMBRA_FEED_SIGNER };
+       #endif
 
         juce::String runSigner (const juce::StringArray& args)
         {
@@ -18,6 +65,25 @@ namespace tembra::test
         }
     }
 
+   #if JUCE_WINDOWS
+    juce::String runFeedSigner (const juce::StringArray& arguments, int* exitCode)
+    {
+        // The signer's output goes to a file (output-to-file.sh). Its exit code cannot be had: no
+        // output counts as a failure.
+        const juce::TemporaryFile output (".txt");
+        juce::StringArray command { "/bin/sh", juce::String (TEMBRA_SOURCE_DIR) + "/tests/support/output-to-file.sh",
+                                    unixPathOf (output.getFile()), TEMBRA_FEED_SIGNER };
+        command.addArray (arguments);
+
+        const bool ran = startLinuxProgram (command) && waitForFile (output.getFile(), 30000);
+        const auto text = ran ? output.getFile().loadFileAsString() : juce::String();
+
+        if (exitCode != nullptr)
+            *exitCode = text.isNotEmpty() ? 0 : 1;
+
+        return text;
+    }
+   #else
     juce::String runFeedSigner (const juce::StringArray& arguments, int* exitCode)
     {
         juce::ChildProcess child;
@@ -35,17 +101,27 @@ namespace tembra::test
 
         return output;
     }
+   #endif
 
     LoopbackServer::LoopbackServer()
     {
-        // Keep curl from sending loopback requests through a proxy of the environment.
-        setenv ("no_proxy", "127.0.0.1", 1);
-        setenv ("NO_PROXY", "127.0.0.1", 1);
-
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tembra-loopback", "", false);
         folder.createDirectory();
         accessLog = folder.getChildFile ("access.log");
         accessLog.create();
+
+       #if JUCE_WINDOWS
+        // The server ends by itself once its folder is gone (the destructor deletes it).
+        const auto portFile = folder.getChildFile ("port");
+
+        if (startLinuxProgram ({ "/usr/bin/python3", juce::String (TEMBRA_SOURCE_DIR) + "/tests/support/loopback_server.py",
+                                 "--root", unixPathOf (folder), "--log", unixPathOf (accessLog), "--port-file", unixPathOf (portFile) })
+             && waitForFile (portFile, 30000))
+            port = portFile.loadFileAsString().getIntValue();
+       #else
+        // Keep curl from sending loopback requests through a proxy of the environment.
+        setenv ("no_proxy", "127.0.0.1", 1);
+        setenv ("NO_PROXY", "127.0.0.1", 1);
 
         const auto script = juce::File (TEMBRA_SOURCE_DIR).getChildFile ("tests/support/loopback_server.py");
 
@@ -63,6 +139,7 @@ namespace tembra::test
             line << c;
 
         port = line.getIntValue();
+       #endif
     }
 
     LoopbackServer::~LoopbackServer()
@@ -89,11 +166,16 @@ namespace tembra::test
     {
         const juce::TemporaryFile input (".json");
         input.getFile().replaceWithText (json);
-        return runSigner ({ testKey.getFullPathName(), input.getFile().getFullPathName() }).trimEnd();
+       #if JUCE_WINDOWS
+        const auto inputPath = unixPathOf (input.getFile());
+       #else
+        const auto inputPath = input.getFile().getFullPathName();
+       #endif
+        return runSigner ({ testKeyPath, inputPath }).trimEnd();
     }
 
     juce::RSAKey testPublicKey()
     {
-        return juce::RSAKey (runSigner ({ "--public-key", testKey.getFullPathName() }).trim());
+        return juce::RSAKey (runSigner ({ "--public-key", testKeyPath }).trim());
     }
 }

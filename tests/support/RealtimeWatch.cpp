@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <new>
-#include <pthread.h>
+
+#if ! defined (_WIN32)
+ #include <dlfcn.h>
+ #include <pthread.h>
+#endif
 
 namespace
 {
@@ -28,14 +31,29 @@ namespace
         if (watching)
             ++allocationCount;
 
+       #if defined (_WIN32)
+        if (auto* p = _aligned_malloc (size == 0 ? 1 : size, std::max (sizeof (void*), (std::size_t) alignment)))
+            return p;
+       #else
         void* p = nullptr;
 
         if (posix_memalign (&p, std::max (sizeof (void*), (std::size_t) alignment), size == 0 ? 1 : size) == 0)
             return p;
+       #endif
 
         throw std::bad_alloc();
     }
 
+    void releaseAligned (void* p) noexcept
+    {
+       #if defined (_WIN32)
+        _aligned_free (p);
+       #else
+        std::free (p);
+       #endif
+    }
+
+   #if ! defined (_WIN32)
     // Resolved lazily without a guard variable: a race only looks the symbol up twice.
     template <typename Fn>
     Fn nextSymbol (Fn& cache, const char* name)
@@ -45,6 +63,7 @@ namespace
 
         return cache;
     }
+   #endif
 }
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -57,11 +76,15 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
 
+// Lock attempts are counted where the plug-in's locks end in pthread_mutex_lock and the next
+// definition can be found (Linux). On Windows JUCE's locks are critical sections, which no program
+// can interpose: there the count stays 0, and the Linux run of the same code checks it.
+#if ! defined (_WIN32)
 extern "C"
 {
     int pthread_mutex_lock (pthread_mutex_t* m)
@@ -86,6 +109,7 @@ extern "C"
         return nextSymbol (real, "pthread_mutex_trylock") (m);
     }
 }
+#endif
 
 RealtimeWatch::RealtimeWatch()
 {

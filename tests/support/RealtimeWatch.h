@@ -1,7 +1,8 @@
 #pragma once
 
 // Counts heap allocations and mutex lock attempts made by the current thread while a
-// RealtimeWatch is alive, to prove that audio-thread code neither allocates nor locks.
+// RealtimeWatch is alive, to prove that audio-thread code neither allocates nor locks. Lock
+// attempts are counted on Linux only (see RealtimeWatch.cpp).
 struct RealtimeWatch
 {
     RealtimeWatch();

@@ -1,9 +1,12 @@
-// Entry point of the test programs: every test runs with HOME (and so the product folder) in a
-// fresh temporary folder, so a user's own settings and presets are never touched, and with the
-// test thread as JUCE's message thread.
+// Entry point of the test programs: every test starts with an empty product folder, so a user's own
+// settings and presets are never touched, and runs with the test thread as JUCE's message thread.
+// On Linux HOME (and so the product folder) is a fresh temporary folder. On Windows the product
+// folder is the user's own application-data folder, which nothing in the environment moves: the
+// Windows tests run only under Wine, in the throwaway prefix tools/test.sh makes, one at a time.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,12 +24,27 @@ static void keepXLibrariesLoaded()
 }
 #endif
 
+#if JUCE_WINDOWS
+ #include "platform/ProductFolder.h"
+ #include "support/PlatformFacts.h"
+#endif
+
 int main (int argc, char** argv)
 {
    #if defined (__SANITIZE_ADDRESS__)
     keepXLibrariesLoaded();
    #endif
 
+   #if JUCE_WINDOWS
+    if (! tembra::test::platformFacts::underWine())
+    {
+        std::fputs ("These tests empty the user's application-data folder of the product: run them under Wine.\n", stderr);
+        return 1;
+    }
+
+    const auto folder = olvar::platform::productFolder();
+    folder.deleteRecursively();
+   #else
     char home[] = "/tmp/tembra-test-home-XXXXXX";
 
     if (mkdtemp (home) == nullptr)
@@ -34,6 +52,8 @@ int main (int argc, char** argv)
 
     setenv ("HOME", home, 1);
     unsetenv ("XDG_CONFIG_HOME");
+    const juce::File folder (home);
+   #endif
 
     ::testing::InitGoogleTest (&argc, argv);
 
@@ -43,6 +63,6 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    juce::File (home).deleteRecursively();
+    folder.deleteRecursively();
     return result;
 }

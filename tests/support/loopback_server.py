@@ -15,6 +15,8 @@ Prints its port on the first line of standard output, then serves until killed:
   /echo               the request's method, User-Agent, Content-Type and body as JSON
 Every request is appended to the --log file as "METHOD PATH" when it arrives; every connection
 to the fake FTP server as "FTP CONNECT" (it greets and then closes).
+For a starter that cannot read its output or end it (a Windows test under Wine): --port-file writes
+the port to that file instead, and the server ends by itself once the --root folder is gone.
 """
 import argparse
 import json
@@ -128,10 +130,17 @@ def serve_fake_ftp(listener, access_log):
         connection.close()
 
 
+def end_without_root(root):
+    while os.path.isdir(root):
+        time.sleep(0.2)
+    os._exit(0)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--port-file")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -143,8 +152,14 @@ def main():
     ftp.listen(5)
     server.ftp_port = ftp.getsockname()[1]
     threading.Thread(target=serve_fake_ftp, args=(ftp, args.log), daemon=True).start()
-    sys.stdout.write("%d\n" % server.server_address[1])
-    sys.stdout.flush()
+    if args.port_file:
+        threading.Thread(target=end_without_root, args=(args.root,), daemon=True).start()
+        with open(args.port_file + ".part", "w", encoding="utf-8") as f:
+            f.write("%d\n" % server.server_address[1])
+        os.replace(args.port_file + ".part", args.port_file)
+    else:
+        sys.stdout.write("%d\n" % server.server_address[1])
+        sys.stdout.flush()
     server.serve_forever()
 
 

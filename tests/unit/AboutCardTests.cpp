@@ -7,6 +7,7 @@
 #include "kit/Typefaces.h"
 #include "platform/ShellOpen.h"
 #include "support/KitTestSupport.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -195,8 +196,8 @@ TEST (AboutCard, KeysAndWhatTheyOpen)
     card.getManualKey().onClick();
     card.getWebKey().onClick();
     ASSERT_EQ (started.size(), 2u);
-    EXPECT_EQ (started[0], juce::StringArray ({ "xdg-open", "https://www.olvar.example/tembra/manual" }));
-    EXPECT_EQ (started[1], juce::StringArray ({ "xdg-open", "https://www.olvar.example" }));
+    EXPECT_EQ (started[0], tembra::test::platformFacts::shellCommand ("https://www.olvar.example/tembra/manual"));
+    EXPECT_EQ (started[1], tembra::test::platformFacts::shellCommand ("https://www.olvar.example"));
 
     // With openManual it is the owner's; with neither, nothing; an empty web address opens nothing.
     started.clear();

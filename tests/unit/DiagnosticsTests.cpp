@@ -1,6 +1,7 @@
 #include "engine/TembraProcessor.h"
 #include "platform/SystemInfo.h"
 #include "services/Diagnostics.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -13,19 +14,6 @@ namespace
         auto processor = std::make_unique<tembra::TembraProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         return processor;
-    }
-
-    // The value of a "key : value" line of a /proc file.
-    juce::String procValue (const char* file, const char* key)
-    {
-        juce::StringArray lines;
-        lines.addLines (juce::File (file).loadFileAsString());
-
-        for (const auto& line : lines)
-            if (line.startsWith (key))
-                return line.fromFirstOccurrenceOf (":", false, false).trim();
-
-        return {};
     }
 
     bool matches (const juce::String& text, const char* pattern)
@@ -42,7 +30,9 @@ TEST (Diagnostics, SixLinesBeforeTheHostPrepares)
     ASSERT_EQ (lines.size(), 6);
     EXPECT_TRUE (matches (lines[0], R"(Tembra 1\.1\.1 \(build 0, CLAP, 64-bit, built [A-Z][a-z]{2} [1-9]\d? \d{4}\))")) << lines[0];
     EXPECT_TRUE (lines[1].startsWith ("Host: "));
-    EXPECT_EQ (lines[2], "OS: Linux 64-bit");
+    EXPECT_TRUE (lines[2].startsWith ("OS: ") && lines[2].endsWith (" 64-bit")) << lines[2];
+    EXPECT_TRUE (tembra::test::platformFacts::isThisSystemsName (lines[2].fromFirstOccurrenceOf ("OS: ", false, false)
+                                                                         .upToLastOccurrenceOf (" 64-bit", false, false))) << lines[2];
     EXPECT_TRUE (matches (lines[3], R"(CPU: .*, \d+ cores / \d+ threads(, AVX2)?; RAM \d+\.\d GB)")) << lines[3];
     EXPECT_EQ (lines[3].contains (", AVX2;"), juce::SystemStats::hasAVX2());
     EXPECT_EQ (lines[4], "Audio: not playing, buffer 0, latency 0 samples");
@@ -91,7 +81,11 @@ TEST (Diagnostics, PlatformStandInsReadTheMachine)
     EXPECT_TRUE (brand.isNotEmpty());
     EXPECT_EQ (brand, brand.trim());
 
-    // The memory size is the one the kernel reports.
-    const auto memTotalKiB = procValue ("/proc/meminfo", "MemTotal").getLargeIntValue();
-    EXPECT_EQ (olvar::platform::totalMemoryBytes(), (juce::uint64) memTotalKiB * 1024);
+    // The memory size is the one the system reports (on Windows in whole MiB).
+    const auto memory = olvar::platform::totalMemoryBytes();
+   #if JUCE_WINDOWS
+    EXPECT_EQ (memory >> 20 << 20, tembra::test::platformFacts::totalMemoryBytes());
+   #else
+    EXPECT_EQ (memory, tembra::test::platformFacts::totalMemoryBytes());
+   #endif
 }

@@ -14,6 +14,7 @@
 #include "support/EditorHarness.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFixtures.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -439,7 +440,7 @@ TEST (EditorGlass, OpeningTheBrowserReadsTheFileAgainAndFindsTheCurrentPreset)
         if (it.getItem().text == "Show in folder")
             it.getItem().action();
 
-    EXPECT_EQ (started, juce::StringArray ("xdg-open|" + PresetLibrary::getUserPresetsFile().getParentDirectory().getFullPathName()));
+    EXPECT_EQ (started, juce::StringArray (tembra::test::platformFacts::shellCommand (PresetLibrary::getUserPresetsFile().getParentDirectory().getFullPathName()).joinIntoString ("|")));
 }
 
 TEST (EditorGlass, AboutCardFacts)

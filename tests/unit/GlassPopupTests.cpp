@@ -7,6 +7,7 @@
 #include "support/EditorHarness.h"
 #include "support/KitTestSupport.h"
 #include "support/ViewTestSupport.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,14 @@ TEST (GlassPopup, TextFieldStyleAndDataFolder)
     EXPECT_EQ (field.getJustificationType(), juce::Justification::centredLeft);
 
     // A line of capitals, typed or the placeholder, sits in the middle of a 28-pixel field (no top
-    // indent: the framework centres the line in the height below it, which would put it low).
+    // indent: the framework centres the line in the height below it, which would put it low). The
+    // middle at twice the size is 28; on Windows, GDI's taller font height (Barlow's Windows ascent
+    // and descent) sets the line about a pixel lower.
+   #if JUCE_WINDOWS
+    const float middle = 30.5f;
+   #else
+    const float middle = 28.0f;
+   #endif
     EXPECT_EQ (field.getTopIndent(), 0);
     field.setBounds (0, 0, 200, 28);
     field.setTextToShowWhenEmpty ("WHAT IS IT FOR", olvar::tintedTextFaint);
@@ -124,11 +132,11 @@ TEST (GlassPopup, TextFieldStyleAndDataFolder)
                 }
 
         ASSERT_GE (bottom, top) << text;
-        EXPECT_NEAR ((top + bottom + 1) / 2.0f, 28.0f, 2.0f) << text;
+        EXPECT_NEAR ((top + bottom + 1) / 2.0f, middle, 2.0f) << text;
     }
 
-    // The per-user folder of the platform layer; in the tests HOME is a fresh folder.
+    // The per-user folder of the platform layer (on Linux the tests' HOME is a fresh folder).
     EXPECT_EQ (productDataFolder(), olvar::platform::productFolder());
-    EXPECT_TRUE (productDataFolder().getFullPathName().endsWith ("Olvar/Tembra"));
+    EXPECT_EQ (productDataFolder(), tembra::test::platformFacts::userApplicationData().getChildFile ("Olvar/Tembra"));
     EXPECT_TRUE (productDataFolder().isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
 }

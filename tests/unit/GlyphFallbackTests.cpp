@@ -172,7 +172,10 @@ TEST (GlyphFallback, MeasuredAsDrawn)
 TEST (GlyphFallback, WithoutInstalledFacesOnlyThoseCharactersAreBoxes)
 {
     const auto font = olvar::getFont (4, 30.0f);
-    const auto box = [] (const juce::Image& image) { return inkBounds (image).getWidth() < 20; };   // an ideograph is 30 wide
+    const auto box = [] (const juce::Image& image)   // ink, narrower than an ideograph (30 wide)
+    {
+        return ! inkBounds (image).isEmpty() && inkBounds (image).getWidth() < 20;
+    };
 
     {
         const olvar::ScopedSystemFaceLookup none ([] (juce::juce_wchar) { return olvar::platform::SystemFace(); });

@@ -1,5 +1,6 @@
 #include "services/online/HttpFetch.h"
 #include "support/LoopbackServer.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -83,18 +84,20 @@ TEST_F (HttpFetch, AnOverLongRedirectAddressIsNotFollowed)
 
 TEST_F (HttpFetch, PostCarriesTheBodyAndAJsonContentTypeGetOnlyTheUserAgent)
 {
-    EXPECT_EQ (userAgent(), "Tembra/1.1.1 (Linux)");
+    const auto agent = userAgent();
+    EXPECT_TRUE (agent.startsWith ("Tembra/1.1.1 (") && agent.endsWith (")")) << agent;
+    EXPECT_TRUE (tembra::test::platformFacts::isThisSystemsName (agent.fromFirstOccurrenceOf ("(", false, false).dropLastCharacters (1))) << agent;
 
     const auto body = juce::String::fromUTF8 ("{\"name\": \"Gl\xc2\xb7ue\"}");
     const auto posted = juce::JSON::parse (httpFetch (juce::URL (server->url ("/echo")), body, 5000));
     EXPECT_EQ (posted["method"].toString(), "POST");
-    EXPECT_EQ (posted["userAgent"].toString(), "Tembra/1.1.1 (Linux)");
+    EXPECT_EQ (posted["userAgent"].toString(), agent);
     EXPECT_EQ (posted["contentType"].toString(), "application/json");
     EXPECT_EQ (posted["body"].toString(), body);
 
     const auto got = juce::JSON::parse (get ("/echo"));
     EXPECT_EQ (got["method"].toString(), "GET");
-    EXPECT_EQ (got["userAgent"].toString(), "Tembra/1.1.1 (Linux)");
+    EXPECT_EQ (got["userAgent"].toString(), agent);
     EXPECT_EQ (got["contentType"].toString(), "");
 }
 
@@ -115,6 +118,9 @@ TEST_F (HttpFetch, RepliesLargerThanOneMebibyteFail)
 
 TEST_F (HttpFetch, SilenceAndTrickleEndAsFailures)
 {
+    if (tembra::test::platformFacts::underWine())
+        GTEST_SKIP() << "Wine's WinINet ends a request that waits for a silent server neither when its handle is closed nor at its time-out (Windows does both)";
+
     // Silence: the connection time-out also bounds a server that never answers.
     EXPECT_EQ (get ("/silence", {}, 1000), "");
 
@@ -151,5 +157,5 @@ TEST_F (HttpFetch, AThreadAskedToExitMakesNoRequest)
     fetcher.startThread();
     ASSERT_TRUE (fetcher.waitForThreadToExit (20000));
     EXPECT_EQ (fetcher.reply, "");
-    EXPECT_EQ (server->requests().size(), before);
+    EXPECT_EQ (server->requests().size(), before) << server->requests().joinIntoString (", ");
 }

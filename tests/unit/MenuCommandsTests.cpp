@@ -8,6 +8,7 @@
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 #include "support/ServiceFixtures.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,12 @@ TEST_F (MenuCommands, FoldersAreCreatedAndOpenedThroughTheLauncher)
     EXPECT_TRUE (menuCommands::openPresetsFolder());
     EXPECT_TRUE (folder.isDirectory());
     ASSERT_EQ (started.size(), 1u);
-    EXPECT_EQ (started[0], juce::StringArray (juce::String ("xdg-open"), folder.getFullPathName()));
+    EXPECT_EQ (started[0], tembra::test::platformFacts::shellCommand (folder.getFullPathName()));
 
     EXPECT_TRUE (menuCommands::openLogFolder());
     EXPECT_TRUE (olvar::logFolder().isDirectory());
     ASSERT_EQ (started.size(), 2u);
-    EXPECT_EQ (started[1], juce::StringArray (juce::String ("xdg-open"), olvar::logFolder().getFullPathName()));
+    EXPECT_EQ (started[1], tembra::test::platformFacts::shellCommand (olvar::logFolder().getFullPathName()));
 
     // A folder that cannot be made (a file stands in its way) opens nothing.
     olvar::logFolder().deleteRecursively();
@@ -99,14 +100,14 @@ TEST_F (MenuCommands, TheManualFallsBackToItsWebPage)
     const auto manual = menuCommands::userManualFile();
     EXPECT_EQ (manual.getFileName(), "Tembra-User-Manual.pdf");
     EXPECT_EQ (manual.getParentDirectory(), olvar::platform::sharedProductFolder());
-    EXPECT_TRUE (manual.getFullPathName().endsWith ("Olvar/Tembra/Tembra-User-Manual.pdf"));
+    EXPECT_EQ (manual, tembra::test::platformFacts::commonApplicationData().getChildFile ("Olvar/Tembra/Tembra-User-Manual.pdf"));
 
     if (manual.exists())
         GTEST_SKIP() << "a manual is installed on this machine";
 
     EXPECT_TRUE (menuCommands::openUserManual());
     ASSERT_EQ (started.size(), 1u);
-    EXPECT_EQ (started[0], juce::StringArray ({ "xdg-open", "https://www.olvar.example/tembra/manual" }));
+    EXPECT_EQ (started[0], tembra::test::platformFacts::shellCommand ("https://www.olvar.example/tembra/manual"));
 }
 
 TEST_F (MenuCommands, SystemInfoGoesToTheClipboard)

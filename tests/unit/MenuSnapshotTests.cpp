@@ -20,6 +20,14 @@ namespace
         return -1;
     }
 
+    /** The menu look as a menu window on the desktop shows it: the framework draws a resizable
+        window's frame (a rectangle of black at alpha 0x50 along the edges) over a menu only when
+        it is hosted inside a component, as here; the program's menus are desktop windows. */
+    struct DesktopMenuLook : olvar::MenuLook
+    {
+        void drawResizableFrame (juce::Graphics&, int, int, const juce::BorderSize<int>&) override {}
+    };
+
     juce::Component* findMenuWindow (juce::Component& parent)
     {
         for (auto* child : parent.getChildren())
@@ -36,7 +44,7 @@ TEST (MenuLook, RealMenuLayoutAndSnapshots)
         GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb)";
 
     // As in the editor: the menu look is the process-wide default, so every menu draws with it.
-    olvar::MenuLook look;
+    DesktopMenuLook look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     juce::Component parent;
     parent.setSize (420, 420);

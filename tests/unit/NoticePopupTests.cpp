@@ -6,6 +6,7 @@
 #include "services/online/EditorLink.h"
 #include "support/KitTestSupport.h"
 #include "support/ViewTestSupport.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F (Notices, ButtonsAndWhatTheyDo)
     open ("Update available", "Tembra 1.2.0 is available.", "https://www.olvar.example/get");
     click (notice().downloadBounds().getCentre());
     EXPECT_EQ (host.closeCalls, 4);
-    EXPECT_EQ (started, juce::StringArray ("xdg-open https://www.olvar.example/get"));
+    EXPECT_EQ (started, juce::StringArray (tembra::test::platformFacts::shellCommand ("https://www.olvar.example/get").joinIntoString (" ")));
 
     // A link that is no https page is never opened, even when a notice carries one.
     started.clear();

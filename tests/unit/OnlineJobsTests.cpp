@@ -4,6 +4,7 @@
 #include "services/online/UpdateChecker.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFixtures.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,9 @@ TEST (OnlineJobs, TheLastOfThreeProcessorsStopsTheJobThread)
 
 TEST (OnlineJobs, ShutdownCancelsAFetchThatWaitsForASilentServer)
 {
+    if (tembra::test::platformFacts::underWine())
+        GTEST_SKIP() << "Wine's WinINet ends a request that waits for a silent server neither when its handle is closed nor at its time-out (Windows does both)";
+
     const tembra::test::LoopbackServer server;
     ASSERT_TRUE (server.isRunning());
 

@@ -207,9 +207,9 @@ TEST (OverlayForms, TheAboutCardsOwnCheckAnswersTheCardOnce)
     EXPECT_FALSE (overlayOf (h).isSomethingOpen());   // the card got the answer, no notice
     ASSERT_TRUE (waitForTheCheck());
 
-    // The card closed before the answer: the answer is a notice.
-    card->getCheckKey().triggerClick();
-    pump();
+    // The card closed before the answer (at once, without running the message loop in between,
+    // which could deliver a quick failure first): the answer is a notice.
+    card->getCheckKey().onClick();
     h.editor->closePopups();
     ASSERT_TRUE (test::pumpUntil ([&] { return noticeOf (h) != nullptr; }));
     EXPECT_EQ (noticeOf (h)->getTitle(), "Updates");

@@ -15,6 +15,7 @@
 #include "services/SettingsStore.h"
 #include "support/EditorHarness.h"
 #include "support/MenuTestSupport.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -207,10 +208,11 @@ TEST (OverlayMenus, MainMenuCommands)
     EXPECT_TRUE (olvar::logFolder().isDirectory());
     clickInMainMenu (h, "User manual");
     ASSERT_EQ (started.size(), 3u);
-    EXPECT_EQ (started[0], juce::StringArray (juce::String ("xdg-open"), olvar::platform::productFolder().getFullPathName()));
-    EXPECT_EQ (started[1], juce::StringArray (juce::String ("xdg-open"), olvar::logFolder().getFullPathName()));
-    EXPECT_EQ (started[2][1], ui::menuCommands::userManualFile().existsAsFile() ? ui::menuCommands::userManualFile().getFullPathName()
-                                                                              : ui::menuCommands::manualPageAddress());
+    EXPECT_EQ (started[0], tembra::test::platformFacts::shellCommand (olvar::platform::productFolder().getFullPathName()));
+    EXPECT_EQ (started[1], tembra::test::platformFacts::shellCommand (olvar::logFolder().getFullPathName()));
+    EXPECT_EQ (started[2], tembra::test::platformFacts::shellCommand (ui::menuCommands::userManualFile().existsAsFile()
+                                                                          ? ui::menuCommands::userManualFile().getFullPathName()
+                                                                          : ui::menuCommands::manualPageAddress()));
 
     clickInMainMenu (h, "Check for updates");
     EXPECT_EQ (checks, 1);

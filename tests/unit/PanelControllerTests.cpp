@@ -291,14 +291,17 @@ TEST_F (PanelControllerTest, TypedTextsPerControl)
     }
 }
 
-// Pasted text: control characters and a lone surrogate around the number, a huge number, an
-// exponent too long to count. Each is read to one value or refused, never to a wrapped number.
+// Pasted text: control characters and a lone surrogate around the number, a huge number, a long
+// run of zeros, an exponent too long to count. Each is read to one value or refused, never to a
+// wrapped number, and the same on every platform.
 TEST_F (PanelControllerTest, HostileTypedText)
 {
     const auto lone = juce::String::charToString ((juce::juce_wchar) 0xd800);
     const struct { juce::String text; bool accepted; const char* shown; } cases[] = {
         { "\x01\x1b" + lone + "-6\t", true, u8"\u22126.0 dB" },
         { juce::String::repeatedString ("9", 1000000), true, "10.0 dB" },
+        { juce::String::repeatedString ("0", 1000000) + "7.5", true, "7.5 dB" },
+        { "0." + juce::String::repeatedString ("0", 1000000) + "9", true, "0.0 dB" },
         { "-" + juce::String::repeatedString ("9", 1000000), true, u8"\u221238.0 dB" },
         { "1e" + juce::String::repeatedString ("9", 100000), false, "" },
         { "3e-" + juce::String::repeatedString ("9", 100000), true, "0.0 dB" },

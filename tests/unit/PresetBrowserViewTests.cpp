@@ -253,6 +253,8 @@ TEST (PresetBrowserView, ButtonsCarryTheirTextsAndTooltips)
     EXPECT_EQ (PresetBrowser::tagsText (host.items[3]), "#parallel  #loud");
     EXPECT_EQ (PresetBrowser::tagsText (presetRow (false, "x", "y", {}, { " A b ", "#C" })), "#a b  ##c");
     EXPECT_EQ (PresetBrowser::tagsText (host.items[4]), "");
+    EXPECT_EQ (PresetBrowser::tagsText (presetRow (false, "x", "y", {}, { juce::String::fromUTF8 (u8"\U0001F525 Hot") })),
+               juce::String::fromUTF8 (u8"#\U0001F525 hot"));
 }
 
 TEST (PresetBrowserView, KeyboardAndMouseSession)

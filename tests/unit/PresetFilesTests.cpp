@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 using namespace tembra;
 namespace presetFiles = tembra::ui::presetFiles;
@@ -130,11 +134,13 @@ TEST_F (PresetFiles, NamesOfFilesWrittenAndRead)
     EXPECT_EQ (presetFiles::load (rig.controller, folder.getChildFile ("a.b").getChildFile ("notes")), presetFiles::LoadResult::loaded);
     EXPECT_EQ (rig.processor.uiRecord.presetName, "notes");
 
-    // A file's name may hold control characters; the preset is named without them.
+   #if ! JUCE_WINDOWS
+    // A file's name may hold control characters (not on Windows); the preset is named without them.
     const auto odd = file (juce::String ("Drum\tBus\x1b[0m\n.tembra"));
     ASSERT_TRUE (file ("My Bus.tembra").copyFileTo (odd));
     EXPECT_EQ (presetFiles::load (rig.controller, odd), presetFiles::LoadResult::loaded);
     EXPECT_EQ (rig.processor.uiRecord.presetName, "DrumBus[0m");
+   #endif
 
     // The dialogs start in the product folder's Presets, made when missing.
     const auto presets = presetFiles::presetsFolder();
@@ -204,7 +210,9 @@ TEST_F (PresetFiles, BadFilesChangeNothing)
     file ("other.tembra").replaceWithData (otherProduct.getData(), otherProduct.getSize());
     file ("cut.tembra").replaceWithData (chunk.getData(), chunk.getSize() / 2);
     file ("folder.tembra").createDirectory();
+   #if ! JUCE_WINDOWS
     ASSERT_EQ (::mkfifo (file ("pipe.tembra").getFullPathName().toRawUTF8(), 0600), 0);
+   #endif
     {
         juce::FileOutputStream big (file ("big.tembra"));
         const juce::MemoryBlock mebibyte (1024 * 1024, true);
@@ -213,10 +221,10 @@ TEST_F (PresetFiles, BadFilesChangeNothing)
             big.write (mebibyte.getData(), mebibyte.getSize());
     }
 
-    const struct { const char* name; Load result; } cases[] = {
+    struct Case { const char* name; Load result; };
+    std::vector<Case> cases {
         { "missing.tembra", Load::notAFile },
         { "folder.tembra", Load::notAFile },
-        { "pipe.tembra", Load::notAFile },     // would block for ever when opened
         { "empty.tembra", Load::wrongSize },
         { "eight.tembra", Load::wrongSize },
         { "big.tembra", Load::wrongSize },     // 17 MiB
@@ -224,6 +232,10 @@ TEST_F (PresetFiles, BadFilesChangeNothing)
         { "other.tembra", Load::notAccepted },
         { "cut.tembra", Load::notAccepted },
     };
+
+   #if ! JUCE_WINDOWS
+    cases.push_back ({ "pipe.tembra", Load::notAFile });   // would block for ever when opened (Windows has no pipes among files)
+   #endif
 
     rig.set ("threshold_a", -12.0f);
     rig.processor.uiRecord.presetName = "Mine";

@@ -7,7 +7,10 @@
 #include "support/HostileInput.h"
 
 #include <csignal>
-#include <sys/resource.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 using namespace tembra;
 using tembra::testing::ProductFolderTest;
@@ -152,6 +155,7 @@ namespace
         out.writeText (text, false, false, nullptr);
     }
 
+   #if ! JUCE_WINDOWS
     // Makes every file write of this process fail past the given size, like a full disk, and
     // works for root too. The signal such a write raises is ignored meanwhile.
     struct ScopedFileSizeLimit
@@ -179,6 +183,7 @@ namespace
     {
         return presetsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".user_presets_temp*");
     }
+   #endif
 }
 
 class PresetLibraryTest : public ProductFolderTest {};
@@ -521,6 +526,9 @@ TEST (PresetValues, CaptureTakesRowAMixScFreqOutputAndCharacter)
 
 TEST_F (PresetLibraryTest, FailedWritesKeepTheFileAndTheListAndReportFailure)
 {
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "a full disk is made with a per-process file size limit, which Windows does not have";
+   #else
     PresetLibrary library;
     juce::String error;
     ASSERT_TRUE (library.saveUserPreset (userPreset ("Kept"), -1, error));
@@ -545,6 +553,7 @@ TEST_F (PresetLibraryTest, FailedWritesKeepTheFileAndTheListAndReportFailure)
     // Writing works again once there is room.
     EXPECT_TRUE (library.saveUserPreset (userPreset ("New"), -1, error));
     EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "Kept", "Also kept", "New" }));
+   #endif
 }
 
 TEST_F (PresetLibraryTest, SaveFailsWhenTheFolderCannotBeMade)
@@ -834,8 +843,9 @@ TEST_F (PresetLibraryTest, AFileOverTheSizeLimitIsNotReadAndALargeOneLoadsInTime
     ASSERT_TRUE (library->saveUserPreset (userPreset ("After"), -1, error));
     EXPECT_EQ (olvar::numberedBackups (presetsFile()).getLast().getSize(), (juce::int64) huge.getNumBytesAsUTF8());
 
-    // 20,000 presets, within the limit: read, and written back with one more, within the time
-    // limit of hostile input (a hang detector, not a speed measurement).
+    // 20,000 presets, within the limit: read, and written back with one more, within a time limit
+    // (a hang detector, not a speed measurement: generous, as Wine's heap makes this some ten times
+    // slower than on Linux).
     const auto large = presetFileText (20000);
     ASSERT_LT ((juce::int64) large.getNumBytesAsUTF8(), PresetLibrary::maxFileBytes);
     writePresetsFile (large);

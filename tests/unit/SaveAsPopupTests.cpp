@@ -243,6 +243,9 @@ TEST_F (SaveAsForm, FieldsChipsAndTags)
 
     EXPECT_EQ (SaveAsPopup::tagsFromText ("Glue, ,DRUMS ,soft"), juce::StringArray ({ "glue", "drums", "soft" }));
     EXPECT_EQ (SaveAsPopup::tagsFromText ("  "), juce::StringArray());
+    // Characters beyond U+FFFF are kept as typed (Windows' case mapping would change them).
+    EXPECT_EQ (SaveAsPopup::tagsFromText (juce::String::fromUTF8 (u8"\U0001F525Fire, Hot\U0001F336")),
+               juce::StringArray (juce::String::fromUTF8 (u8"\U0001F525fire"), juce::String::fromUTF8 (u8"hot\U0001F336")));
 
     // Cancel and the close glyph close the form; nothing is saved.
     const int count = library().presets.size();

@@ -7,6 +7,7 @@
 #include "services/OutsideXml.h"
 #include "support/HostileInput.h"
 #include "support/ServiceFixtures.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,8 @@ TEST_F (SettingsStore, FirstUseReadsDefaultsAndTheFirstWriteCreatesTheFile)
 
     getSettings().setValue (keys::tooltips, false);
 
-    // Written inside the call, into ~/.config/Olvar/Tembra.
-    const auto expected = juce::File ("~/.config/Olvar/Tembra/settings.xml");
+    // Written inside the call, into the product folder of the user's application data.
+    const auto expected = tembra::test::platformFacts::userApplicationData().getChildFile ("Olvar/Tembra/settings.xml");
     EXPECT_EQ (settingsFile(), expected);
     EXPECT_EQ (settingsFolder(), expected.getParentDirectory());
     const auto values = valuesOnDisk();

@@ -2,6 +2,7 @@
 #include "kit/ResourceIndex.h"
 #include "kit/Typefaces.h"
 #include "platform/FallbackFace.h"
+#include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ TEST (Typefaces, SizeIsThePointHeightAndKerningAProportionOfIt)
     const auto regular = olvar::getFont (4, 14.0f, 0.0f);
     EXPECT_NEAR (regular.getHeightInPoints(), 14.0f, 1.0e-3f);
     EXPECT_FLOAT_EQ (regular.getExtraKerningFactor(), 0.0f);
-    // Barlow's height (ascent + descent) is 1.2 of its point height.
-    EXPECT_NEAR (regular.getHeight(), 14.0f * 1.2f, 0.05f);
+    // Barlow's height (ascent + descent) per point: 1.2 on Linux, 1.361 on Windows.
+    EXPECT_NEAR (regular.getHeight(), 14.0f * tembra::test::platformFacts::barlowHeightPerPoint (false), 0.05f);
 
     // The popup-menu font: 11.5 points with 0.12 of it (1.38 units) after every letter.
     const auto plain = olvar::getFont (2, 11.5f, 0.0f), spaced = olvar::getFont (2, 11.5f, 0.12f);
@@ -104,19 +105,27 @@ TEST (Typefaces, MissingCharactersComeFromTheFallbackFace)
     ASSERT_GE (rows.size(), 6u);
     EXPECT_GT (rows.front(), 3 * rows.back()); // wide at the top, a point at the bottom
 
-    // The bare Barlow face draws its box for the same character.
+    // The bare Barlow face draws its box for the same character (on Windows, nothing at all).
     const auto bytes = olvar::findFontResource ("BarlowCondensed-SemiBold.ttf");
     const auto bare = juce::Font (juce::Typeface::createSystemTypefaceFor (bytes.data, (size_t) bytes.size)).withPointHeight (38.5f);
     const auto box = inkPerRow (triangle, bare);
-    ASSERT_GE (box.size(), 6u);
-    EXPECT_LT (box.front(), 2 * box.back());
+
+    if (tembra::test::platformFacts::bareTypefacesDrawTheBox())
+    {
+        ASSERT_GE (box.size(), 6u);
+        EXPECT_LT (box.front(), 2 * box.back());
+    }
+    else
+    {
+        EXPECT_TRUE (box.empty());
+    }
 
     // Text around it stays in Barlow, and the width counts the fallback glyph.
     const auto font = olvar::getFont (1, 20.0f, 0.0f);
     EXPECT_GT (font.getStringWidthFloat ("A" + triangle + "B"), font.getStringWidthFloat ("AB") + 4.0f);
 
     // The stand-in for the symbol font draws the top bar's glyphs.
-    for (juce::juce_wchar c : { 0x21b6, 0x21b7, 0x2713, 0x2605 })
-        EXPECT_FALSE (inkPerRow (juce::String::charToString (c), olvar::platform::symbolFont (30.0f)).empty()) << (int) c;
+    for (int c : { 0x21b6, 0x21b7, 0x2713, 0x2605 })
+        EXPECT_FALSE (inkPerRow (juce::String::charToString ((juce::juce_wchar) c), olvar::platform::symbolFont (30.0f)).empty()) << c;
     EXPECT_EQ (olvar::platform::symbolFont (15.0f).getHeight(), 15.0f);
 }

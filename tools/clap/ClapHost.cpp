@@ -3,25 +3,69 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
-#include <poll.h>
+
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+ #include <poll.h>
+#endif
 
 namespace tembra::clap_hosting
 {
+    namespace
+    {
+        // The platform's loader: dlopen, or LoadLibrary on Windows (the path is UTF-8 there too).
+        void* loadModule (const std::string& path, std::string& error)
+        {
+           #ifdef _WIN32
+            std::wstring widePath (path.size() + 1, L'\0');
+            widePath.resize ((size_t) MultiByteToWideChar (CP_UTF8, 0, path.c_str(), -1, widePath.data(), (int) widePath.size()));
+
+            if (auto* module = LoadLibraryW (widePath.c_str()))
+                return reinterpret_cast<void*> (module);
+
+            error = "LoadLibrary failed with error " + std::to_string (GetLastError());
+            return nullptr;
+           #else
+            if (auto* module = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL))
+                return module;
+
+            const char* message = dlerror();
+            error = message != nullptr ? message : "dlopen failed";
+            return nullptr;
+           #endif
+        }
+
+        const void* findSymbol (void* module, const char* name)
+        {
+           #ifdef _WIN32
+            return reinterpret_cast<const void*> (GetProcAddress (reinterpret_cast<HMODULE> (module), name));
+           #else
+            return dlsym (module, name);
+           #endif
+        }
+
+        void unloadModule (void* module)
+        {
+           #ifdef _WIN32
+            FreeLibrary (reinterpret_cast<HMODULE> (module));
+           #else
+            dlclose (module);
+           #endif
+        }
+    }
+
     //==============================================================================================
     std::unique_ptr<Module> Module::open (const std::string& path, std::string& error)
     {
         std::unique_ptr<Module> m (new Module());
-        m->handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        m->handle = loadModule (path, error);
 
         if (m->handle == nullptr)
-        {
-            const char* message = dlerror();
-            error = message != nullptr ? message : "dlopen failed";
             return {};
-        }
 
-        m->entryPoint = static_cast<const clap_plugin_entry*> (dlsym (m->handle, "clap_entry"));
+        m->entryPoint = static_cast<const clap_plugin_entry*> (findSymbol (m->handle, "clap_entry"));
 
         if (m->entryPoint == nullptr || ! clapVersionIsCompatible (m->entryPoint->clap_version))
         {
@@ -53,7 +97,7 @@ namespace tembra::clap_hosting
             entryPoint->deinit();
 
         if (handle != nullptr)
-            dlclose (handle);
+            unloadModule (handle);
     }
 
     //==============================================================================================
@@ -300,6 +344,10 @@ namespace tembra::clap_hosting
         for (const auto& t : host->timers)
             wait = std::min (wait, std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (t.due - now)));
 
+       #ifdef _WIN32
+        // Windows has no file descriptors to watch (posix-fd-support is a POSIX extension).
+        std::this_thread::sleep_for (wait);
+       #else
         std::vector<pollfd> watched;
 
         for (const auto& [fd, flags] : host->descriptors)
@@ -322,6 +370,7 @@ namespace tembra::clap_hosting
             if (flags != 0 && descriptors != nullptr && host->descriptors.count (w.fd) != 0)
                 descriptors->on_fd (p, w.fd, flags);
         }
+       #endif
 
         const auto* timerSupport = extension<clap_plugin_timer_support> (clapExtTimerSupport);
         now = Clock::now();

@@ -1,5 +1,7 @@
 // Loads the installed Tembra.vst3 the way a host does and shows that it works: its name, its
-// parameters, the latency it reports at each oversampling factor, and what it does to a test signal.
+// parameters, the latency it reports at each oversampling factor, what it does to a test signal and
+// that its state comes back; with --editor it also opens and closes its editor in a window.
+// Usage: tembra-host [--editor] [bundle]
 #include "HostedPlugin.h"
 
 #include <iostream>
@@ -27,14 +29,61 @@ namespace
 
         return { std::move (input), std::move (output) };
     }
+
+    /** Saves the state, moves a parameter away, restores the state; the parameter's text after it. */
+    juce::String stateRoundTrip (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+
+        setParameter (plugin, name, 0.0f);
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        auto* parameter = findParameter (plugin, name);
+        return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
+    }
+
+    /** Opens the plug-in's editor in a window of its own, lets it paint, and closes it again. */
+    juce::String openAndCloseEditor (juce::AudioPluginInstance& plugin, bool& shown)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        shown = false;
+
+        if (editor == nullptr)
+            return "none";
+
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        const auto size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
+        shown = editor->isOnDesktop() && editor->isShowing();
+
+        editor->removeFromDesktop();
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return size + (shown ? ", opened and closed" : ", not shown");
+    }
+
+    juce::File defaultBundle()
+    {
+       #if JUCE_WINDOWS
+        const auto commonFiles = juce::SystemStats::getEnvironmentVariable ("CommonProgramFiles", "C:\\Program Files\\Common Files");
+        return juce::File (commonFiles).getChildFile ("VST3").getChildFile ("Tembra.vst3");
+       #else
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Tembra.vst3");
+       #endif
+    }
 }
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
-    const auto bundle = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                 : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Tembra.vst3");
+    juce::StringArray arguments (argv + 1, argc - 1);
+    const bool withEditor = arguments.contains ("--editor");
+    arguments.removeString ("--editor");
+    const auto bundle = arguments.isEmpty() ? defaultBundle() : juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
 
     juce::String error;
     auto plugin = loadVst3 (bundle, sampleRate, blockSize, error);
@@ -50,6 +99,13 @@ int main (int argc, char** argv)
               << "  name:       " << plugin->getName() << " " << description.version << " by " << description.manufacturerName << "\n"
               << "  category:   " << description.category << "\n"
               << "  parameters: " << productParameters (*plugin).size() << " (plus the host's own Bypass)\n";
+
+    juce::StringArray names;
+
+    for (auto* parameter : productParameters (*plugin))
+        names.add (parameter->getName (100));
+
+    std::cout << "              " << names.joinIntoString (", ") << "\n";
 
     plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
@@ -77,7 +133,21 @@ int main (int argc, char** argv)
     std::cout << juce::String::formatted ("  test signal: 1 kHz sine at %.1f dBFS RMS, threshold -10 dB, ratio 2:1, make-up 0 dB\n", inputDb)
               << juce::String::formatted ("  output level: %.2f dBFS RMS, gain reduction %.2f dB\n", outputDb, inputDb - outputDb);
 
+    setParameter (*plugin, "Threshold A", 0.3f);
+    const auto threshold = findParameter (*plugin, "Threshold A")->getCurrentValueAsText();
+    const auto restored = stateRoundTrip (*plugin, "Threshold A");
+    bool ok = restored == threshold;
+    std::cout << "  state:      Threshold A at " << threshold << " dB saved, moved and "
+              << (ok ? juce::String ("restored") : "not restored (" + restored + ")") << "\n";
+
+    if (withEditor)
+    {
+        bool shown = false;
+        std::cout << "  editor:     " << openAndCloseEditor (*plugin, shown) << "\n";
+        ok = ok && shown;
+    }
+
     plugin->releaseResources();
     plugin.reset();
-    return 0;
+    return ok ? 0 : 1;
 }

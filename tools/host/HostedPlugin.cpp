@@ -37,7 +37,15 @@ namespace tembra::hosting
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> types;
+
+       #if JUCE_WINDOWS
+        // JUCE's Windows hosting loads the module inside the bundle, not the bundle folder.
+        const auto module = bundle.isDirectory() ? bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName())
+                                                 : bundle;
+        format.findAllTypesForFile (types, module.getFullPathName());
+       #else
         format.findAllTypesForFile (types, bundle.getFullPathName());
+       #endif
 
         if (types.isEmpty())
         {
