@@ -4,6 +4,7 @@
 #include "editor/SharedAssets.h"
 #include "engine/TembraProcessor.h"
 #include "kit/UiClock.h"
+#include "platform/WindowEvents.h"
 #include "presets/UiState.h"
 #include "services/SettingsKeys.h"
 
@@ -156,6 +157,10 @@ namespace tembra::ui
         const auto now = olvar::UiClock::current().now();
         const float dt = std::min (0.1f, (float) (now - lastTickMs) / 1000.0f);   // unsigned: survives the wrap
         lastTickMs = now;
+
+        // A press or key read into the window system's queue by some round trip would otherwise
+        // wait there for the next event from the server.
+        olvar::platform::deliverQueuedWindowEvents();
 
         // Hidden in the middle of a drag (some hosts only hide the window when the user closes it),
         // or taken off the screen: the release will go elsewhere, so the drag ends here.

@@ -3,9 +3,9 @@
 // no key; the rest of a double-click whose first press opened or closed a glass panel or a popup
 // reaches nothing (a double-click on a preset row loads the preset and changes nothing behind the
 // list); Tab keeps to the open form, notice or menu and Return presses the key Tab reached; the
-// wheel and the undo keys wait while a knob is dragged; and a drag whose window is hidden or taken
-// off the screen ends there. tools/test.sh runs these under Xvfb with openbox; they share the display
-// and run one at a time.
+// wheel and the undo keys wait while a knob is dragged; a drag whose window is hidden or taken off
+// the screen ends there; and a press that a round trip left in Xlib's queue is still handled.
+// tools/test.sh runs these under Xvfb with openbox; they share the display and run one at a time.
 #include "editor/UndoHistory.h"
 #include "editor/popups/MenuLayout.h"
 #include "editor/popups/MenuPopup.h"
@@ -16,6 +16,7 @@
 #include "support/EditorHarness.h"
 #include "support/HostedDesktop.h"
 #include "support/ServiceFixtures.h"
+#include "support/WindowQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,18 @@ TEST_F (EditorInputDesktop, ReturnAfterAClickReachesNoKey)
     EXPECT_EQ (h->processor->uiRecord.presetIndex, 1);
     EXPECT_EQ (overlay().getPopup(), nullptr);
     EXPECT_EQ (dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()), nullptr);
+}
+
+TEST_F (EditorInputDesktop, APressThatWaitsInTheWindowSystemsQueueIsHandled)
+{
+    // A press read into Xlib's queue by a round trip (the editor asks where the pointer is, say)
+    // leaves nothing on the connection to wake the event loop: it is still handled, without
+    // waiting for the next event from the server.
+    auto& desktop = juce::Desktop::getInstance();
+    const int pressesBefore = desktop.getMouseButtonClickCounter();
+    const auto empty = editor().getLocalPoint (&h->panel(), h->atDesign (700.0f, 320.0f)).roundToInt();
+    ASSERT_TRUE (tembra::test::queuePressBehindARoundTrip (*editor().getPeer(), empty));
+    EXPECT_TRUE (pumpUntil ([&] { return desktop.getMouseButtonClickCounter() == pressesBefore + 1; }, 2000));
 }
 
 TEST_F (EditorInputDesktop, DoubleClicksAcrossAGlassPanelActOnlyWhereTheyBegan)
