@@ -449,9 +449,7 @@ namespace olvar::platform
             {
                 const std::lock_guard<std::mutex> hold (lock);
                 GLYPHMETRICS gm {};
-                const auto glyph = characters.glyphFor (c);
-                const auto size = glyph != 0 ? font->outline (glyph, gm, 0, nullptr) : GDI_ERROR;
-                return size != GDI_ERROR && size > 0;
+                return outlineBytes (characters.glyphFor (c), gm) > 0;
             }
 
             float heightInEm = 0.0f;
@@ -462,9 +460,9 @@ namespace olvar::platform
                 const std::lock_guard<std::mutex> hold (lock);
                 const auto glyph = characters.glyphFor (c);
                 GLYPHMETRICS gm {};
-                const auto size = glyph != 0 ? font->outline (glyph, gm, 0, nullptr) : GDI_ERROR;
+                const auto size = outlineBytes (glyph, gm);
 
-                if (size == GDI_ERROR || size == 0)
+                if (size == 0)
                     return false;
 
                 juce::HeapBlock<char> data (size);
@@ -481,6 +479,13 @@ namespace olvar::platform
             olvar::CharacterMap characters;
             float scale = 0.0f;
             std::mutex lock;
+
+            // The size of a glyph's outline (its metrics in gm); 0 for no glyph or no outline.
+            DWORD outlineBytes (juce::uint32 glyph, GLYPHMETRICS& gm) const
+            {
+                const auto size = glyph != 0 ? font->outline (glyph, gm, 0, nullptr) : GDI_ERROR;
+                return size == GDI_ERROR ? 0 : size;
+            }
 
             InstalledFace (const juce::String& family, std::unique_ptr<EmSizedFont> emSized, olvar::CharacterMap map)
                 : font (std::move (emSized)), characters (std::move (map))
