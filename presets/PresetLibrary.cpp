@@ -1,6 +1,7 @@
 #include "presets/PresetLibrary.h"
 #include "presets/AtomicTextFile.h"
 #include "presets/FactoryPresets.h"
+#include "platform/FileLock.h"
 #include "platform/ProductFolder.h"
 #include "services/FileBackups.h"
 #include "services/OutsideJson.h"
@@ -382,7 +383,15 @@ namespace tembra
     {
         const auto file = getUserPresetsFile();
 
-        if (file == juce::File())
+        if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+            return false;
+
+        // Held from the read to the replace: a write of another instance, in this process or
+        // another, can neither come between them nor be written over. An instance that cannot
+        // have it in time fails the change as a failed write does: the list stays as it was.
+        const olvar::platform::FileLock lock (olvar::platform::FileLock::beside (file), olvar::platform::FileLock::writersWaitMs);
+
+        if (! lock.isHeld())
             return false;
 
         const auto onDisk = readUserPresetFile (file);

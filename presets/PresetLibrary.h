@@ -25,7 +25,12 @@ namespace tembra
         replaces it only after a complete write; a failed write leaves the file and the list as they
         were and is reported.
 
-        Several instances (of either format) share the file. Just before writing, the file is read
+        Several instances (of either format, in one process or several) share the file. Each write
+        holds the file's lock (user_presets.json.lock beside it, platform/FileLock.h) from reading
+        the file again to replacing it, so no write of another instance comes in between or is
+        written over; a write that cannot have the lock within FileLock::writersWaitMs fails as a
+        failed write does (the list stays as it was, and the change is reported as not written).
+        Just before writing, under that lock, the file is read
         again and merged with this list against the presets this instance last read or wrote: a
         preset this instance changed, added or renamed, and the preset that saveUserPreset() stores
         (even unchanged: the user asked for it), is written as it has it; when that replaces a

@@ -1,4 +1,5 @@
 #include "services/SettingsFile.h"
+#include "platform/FileLock.h"
 #include "presets/AtomicTextFile.h"
 #include "services/FileBackups.h"
 #include "services/OutsideXml.h"
@@ -127,12 +128,25 @@ namespace olvar::settings
         if (target == juce::File())
             return;
 
-        const auto content = readValues (target);
+        auto content = readValues (target);
 
-        if (content.state == FileValues::State::unreadable && keepNumberedBackup (target, true) == juce::File())
+        // Moved aside under the lock, so that a good file another instance has just written is
+        // never taken for the bad one. Without the lock the file stays: the first write keeps a
+        // copy of it before replacing it.
+        if (content.state == FileValues::State::unreadable)
         {
-            target = juce::File();
-            return;
+            const platform::FileLock fileLock (platform::FileLock::beside (target), platform::FileLock::writersWaitMs);
+
+            if (fileLock.isHeld())
+            {
+                content = readValues (target);
+
+                if (content.state == FileValues::State::unreadable && keepNumberedBackup (target, true) == juce::File())
+                {
+                    target = juce::File();
+                    return;
+                }
+            }
         }
 
         if (content.state == FileValues::State::read)
@@ -181,7 +195,15 @@ namespace olvar::settings
     {
         const juce::ScopedLock guard (getLock());
 
-        if (target == juce::File())
+        if (target == juce::File() || ! target.getParentDirectory().createDirectory())
+            return;
+
+        // Held from the read to the stamp of what was written: no other writer can come between
+        // them, so nothing another instance wrote is written over, and the stamp is that of this
+        // write. Without the lock in time the change stays a change, written with the next one.
+        const platform::FileLock fileLock (platform::FileLock::beside (target), platform::FileLock::writersWaitMs);
+
+        if (! fileLock.isHeld())
             return;
 
         const auto onDisk = readValues (target);
@@ -189,7 +211,7 @@ namespace olvar::settings
         const auto next = merge ? mergedValues (onDisk.values, getAllProperties(), synced) : getAllProperties();
         const auto text = documentText (next);
 
-        if (! fitsTheFile (text) || ! target.getParentDirectory().createDirectory())
+        if (! fitsTheFile (text))
             return;
 
         // A file that would not come back as it is gets a copy first.

@@ -15,7 +15,9 @@ namespace olvar::settings
         aside, the settings live in memory only and nothing is written.
 
         Several objects (plug-in instances of either format, in one process or several) share the
-        file. Every change writes the whole set at once, inside the call that made it, merged with
+        file. Every change writes the whole set at once, inside the call that made it, holding the
+        file's lock (settings.xml.lock beside it, platform/FileLock.h) from reading the file to
+        taking the stamp of what it wrote, merged with
         what the file holds at that moment against the values this object last read or wrote:
         the keys this object changed (set or removed) since then are written as it has them, every
         other key as the file has it now, so one instance never wipes what another wrote. The
@@ -28,13 +30,14 @@ namespace olvar::settings
 
         Every value is written as an attribute. (The framework's own writer stores a value that
         parses as XML as nested elements, which its reader can then trip over in every later
-        session.) A failed write is not reported; the change stays in memory and is written with
+        session.) A failed write, or one that cannot have the lock within
+        FileLock::writersWaitMs, is not reported; the change stays in memory and is written with
         the next one. A set whose file would pass maxFileBytes is not written, and a file whose
         values would be written so is not read (it is moved aside as above): the store only
         writes what it reads back.
 
         Thread safety is the framework's: gets and sets take the set's lock, and the merge and the
-        write run inside it on the calling thread. */
+        write run inside it on the calling thread (which may wait there for the file's lock). */
     class SettingsFile : public juce::PropertiesFile
     {
     public:

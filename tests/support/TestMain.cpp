@@ -1,8 +1,11 @@
 // Entry point of the test programs: every test starts with an empty product folder, so a user's own
 // settings and presets are never touched, and runs with the test thread as JUCE's message thread.
+// Started with --tembra-child=NAME, the program is a child process of a test instead.
 // On Linux HOME (and so the product folder) is a fresh temporary folder. On Windows the product
 // folder is the user's own application-data folder, which nothing in the environment moves: the
 // Windows tests run only under Wine, in the throwaway prefix tools/test.sh makes, one at a time.
+#include "support/ChildProcesses.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -31,6 +34,10 @@ static void keepXLibrariesLoaded()
 
 int main (int argc, char** argv)
 {
+    // A child started by a test (support/ChildProcesses.h) works in the folders of that test.
+    if (const auto childResult = tembra::test::runChildRoleIfAsked (argc, argv))
+        return *childResult;
+
    #if defined (__SANITIZE_ADDRESS__)
     keepXLibrariesLoaded();
    #endif

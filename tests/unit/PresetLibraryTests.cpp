@@ -4,9 +4,11 @@
 #include "presets/PresetSummary.h"
 #include "services/FileBackups.h"
 #include "services/OutsideJson.h"
+#include "support/ChildProcesses.h"
 #include "support/HostileInput.h"
 
 #include <csignal>
+#include <cstdio>
 
 #if ! JUCE_WINDOWS
  #include <sys/resource.h>
@@ -613,6 +615,80 @@ TEST_F (PresetLibraryTest, TwoLibrariesOnOneFileKeepEachOthersPresets)
     ASSERT_TRUE (second.saveUserPreset (userPreset ("Third"), -1, error));
     EXPECT_EQ (userNames (second), (juce::StringArray { "From second", "Third", "First renamed" }));
     EXPECT_EQ (userNames (PresetLibrary()), userNames (second));
+}
+
+namespace
+{
+    // One of the processes that save presets at the same moment: NAME FOLDER COUNT (runTogether).
+    // It saves COUNT presets "NAME 0", "NAME 1", ... one after another from start line 1, then one
+    // more, "After NAME", from start line 2 (when every process has saved its COUNT), and prints
+    // the presets it holds then ("HOLDS name") and every save that failed ("FAILED error").
+    const tembra::test::RegisteredChildRole presetSaver ("preset-saver", [] (const juce::StringArray& arguments)
+    {
+        const auto name = arguments[0];
+        PresetLibrary library;
+        juce::String error;
+        int failed = 0;
+
+        const auto save = [&] (const juce::String& presetName)
+        {
+            if (! library.saveUserPreset (userPreset (presetName), -1, error))
+            {
+                ++failed;
+                std::printf ("FAILED %s\n", error.toRawUTF8());
+            }
+        };
+
+        if (! tembra::test::waitAtStartLine (arguments, 1))
+            return 3;
+
+        for (int i = 0; i < arguments[2].getIntValue(); ++i)
+            save (name + " " + juce::String (i));
+
+        if (! tembra::test::waitAtStartLine (arguments, 2))
+            return 3;
+
+        save ("After " + name);
+
+        for (const auto& held : userNames (library))
+            std::printf ("HOLDS %s\n", held.toRawUTF8());
+
+        std::fflush (stdout);
+        return failed == 0 ? 0 : 4;
+    });
+}
+
+TEST_F (PresetLibraryTest, TwoProcessesSavingAtTheSameMomentKeepEveryPreset)
+{
+    // Two hosts (or a host that runs each plug-in in a process of its own) save 40 presets each at
+    // the same moment, then one more each in the ordinary way.
+    juce::String problem;
+    const auto ends = tembra::test::runTogether ("preset-saver", { "A", "B" }, { "40" }, 2, problem);
+    ASSERT_TRUE (ends.has_value()) << problem;
+
+    juce::StringArray saved;
+
+    for (const auto* name : { "A", "B" })
+        for (int i = 0; i < 40; ++i)
+            saved.add (juce::String (name) + " " + juce::String (i));
+
+    // The file holds every preset once, under the name it was saved with.
+    const auto onDisk = userNames (PresetLibrary());
+    EXPECT_EQ (tembra::test::missingFrom (onDisk, saved), juce::String());
+    EXPECT_TRUE (onDisk.contains ("After A") && onDisk.contains ("After B"));
+    EXPECT_EQ (onDisk.size(), 82) << onDisk.joinIntoString (", ");
+
+    // Each process still holds all of them after its next save: none was taken for deleted.
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& end = (*ends)[i];
+        const auto name = juce::String (i == 0 ? "A" : "B");
+        EXPECT_EQ (end.exitCode, 0u) << end.output;
+
+        const auto held = tembra::test::linesStartingWith (end.output, "HOLDS ");
+        EXPECT_EQ (tembra::test::missingFrom (held, saved), juce::String()) << name;
+        EXPECT_TRUE (held.contains ("After " + name)) << name;
+    }
 }
 
 TEST (AtomicTextFile, WritesCrLfAndNeverLeavesAHalfFile)

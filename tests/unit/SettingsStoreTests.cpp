@@ -5,11 +5,14 @@
 #include "services/SettingsFile.h"
 #include "services/FileBackups.h"
 #include "services/OutsideXml.h"
+#include "support/ChildProcesses.h"
 #include "support/HostileInput.h"
 #include "support/ServiceFixtures.h"
 #include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace
 {
@@ -191,6 +194,72 @@ TEST_F (SettingsStore, TheStoreReadsWhatAnotherProcessWroteBeforeItChangesAValue
     // Choosing the value this process had before is still a change of the file.
     getSettings().setValue (keys::uiScale, 100);
     EXPECT_EQ (valuesOnDisk()["ui.scale"], "100");
+}
+
+namespace
+{
+    // One of the processes that store settings at the same moment: NAME FOLDER COUNT (runTogether).
+    // Through the process's store it sets COUNT keys "probe.NAME.0", ... one after another from
+    // start line 1, then "probe.NAME.after" from start line 2 (when every process has stored its
+    // COUNT), and prints the keys it holds then ("HOLDS key").
+    const tembra::test::RegisteredChildRole settingsWriter ("settings-writer", [] (const juce::StringArray& arguments)
+    {
+        const auto prefix = "probe." + arguments[0] + ".";
+        getSettings();
+
+        if (! tembra::test::waitAtStartLine (arguments, 1))
+            return 3;
+
+        for (int i = 0; i < arguments[2].getIntValue(); ++i)
+            getSettings().setValue (prefix + juce::String (i), i);
+
+        if (! tembra::test::waitAtStartLine (arguments, 2))
+            return 3;
+
+        getSettings().setValue (prefix + "after", 1);
+
+        for (const auto& key : getSettings().getAllProperties().getAllKeys())
+            std::printf ("HOLDS %s\n", key.toRawUTF8());
+
+        std::fflush (stdout);
+        return 0;
+    });
+}
+
+TEST_F (SettingsStore, TwoProcessesStoringAtTheSameMomentKeepEveryValue)
+{
+    // Two hosts store 100 settings each at the same moment (as favourites, the recent list, the
+    // scale and the author are stored), then one more each in the ordinary way.
+    juce::String problem;
+    const auto ends = tembra::test::runTogether ("settings-writer", { "A", "B" }, { "100" }, 2, problem);
+    ASSERT_TRUE (ends.has_value()) << problem;
+
+    juce::StringArray stored;
+
+    for (const auto* name : { "A", "B" })
+        for (int i = 0; i < 100; ++i)
+            stored.add (juce::String ("probe.") + name + "." + juce::String (i));
+
+    // The file holds every value, and so does what a later reader finds.
+    const auto onDisk = valuesOnDisk();
+    EXPECT_EQ (tembra::test::missingFrom (onDisk.getAllKeys(), stored), juce::String());
+    EXPECT_EQ (onDisk.size(), 202);
+    EXPECT_EQ (tembra::test::missingFrom (getSettings().getAllProperties().getAllKeys(), stored), juce::String());
+
+    for (int i = 0; i < 100; i += 33)
+        EXPECT_EQ (onDisk["probe.B." + juce::String (i)], juce::String (i));
+
+    // Each process holds all of them after its next change: none of its reads was stale.
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& end = (*ends)[i];
+        const auto name = juce::String (i == 0 ? "A" : "B");
+        EXPECT_EQ (end.exitCode, 0u) << end.output;
+
+        const auto held = tembra::test::linesStartingWith (end.output, "HOLDS ");
+        EXPECT_EQ (tembra::test::missingFrom (held, stored), juce::String()) << name;
+        EXPECT_TRUE (held.contains ("probe." + name + ".after")) << name;
+    }
 }
 
 TEST_F (SettingsStore, OptionsAreXmlWithoutSaveDelayOrProcessLock)

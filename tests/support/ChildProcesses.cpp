@@ -1,0 +1,148 @@
+#include "support/ChildProcesses.h"
+#include "support/WaitLimit.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace tembra::test
+{
+    namespace
+    {
+        constexpr const char* roleFlag = "--tembra-child=";
+
+        std::map<juce::String, ChildRole>& roles()
+        {
+            static std::map<juce::String, ChildRole> registered;
+            return registered;
+        }
+
+        // Polls until done or the wait limit; the children and the test meet through files, which
+        // every platform (and Wine) has.
+        bool pollUntil (const std::function<bool()>& done)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitLimitMs);
+
+            while (! done())
+            {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            return true;
+        }
+
+        // Start line number line in the folder: a child that comes to it leaves "there.NAME"; it
+        // opens with "open".
+        juce::File startLine (const juce::File& folder, int line)
+        {
+            return folder.getChildFile ("line" + juce::String (line));
+        }
+    }
+
+    RegisteredChildRole::RegisteredChildRole (const char* name, ChildRole role)
+    {
+        roles()[name] = std::move (role);
+    }
+
+    std::optional<int> runChildRoleIfAsked (int argc, char** argv)
+    {
+        if (argc < 2 || ! juce::String (argv[1]).startsWith (roleFlag))
+            return std::nullopt;
+
+        const auto name = juce::String (argv[1]).fromFirstOccurrenceOf (roleFlag, false, false);
+        const auto found = roles().find (name);
+
+        if (found == roles().end())
+            return 2;
+
+        juce::StringArray arguments;
+
+        for (int i = 2; i < argc; ++i)
+            arguments.add (juce::String::fromUTF8 (argv[i]));
+
+        const juce::ScopedJuceInitialiser_GUI framework;
+        return found->second (arguments);
+    }
+
+    std::optional<std::vector<ChildOutcome>> runTogether (const juce::String& role, const juce::StringArray& names,
+                                                          const juce::StringArray& extra, int lines, juce::String& problem)
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tembra-children", {});
+        folder.createDirectory();
+
+        std::vector<std::unique_ptr<juce::ChildProcess>> children;
+        bool allStarted = true;
+
+        for (const auto& name : names)
+        {
+            juce::StringArray command { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                        roleFlag + role, name, folder.getFullPathName() };
+            command.addArray (extra);
+
+            children.push_back (std::make_unique<juce::ChildProcess>());
+            allStarted = allStarted && children.back()->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        }
+
+        // Every line opens, even when a child is missing: the others then end instead of waiting.
+        bool allCame = allStarted;
+
+        for (int line = 1; line <= lines; ++line)
+        {
+            const auto at = startLine (folder, line);
+            allCame = allCame && pollUntil ([&] { return at.getNumberOfChildFiles (juce::File::findFiles, "there.*") >= names.size(); });
+            at.getChildFile ("open").create();
+        }
+
+        std::vector<ChildOutcome> ends;
+
+        for (auto& child : children)
+        {
+            const auto output = child->readAllProcessOutput();
+            problem << output;
+            ends.push_back ({ output, child->getExitCode() });
+        }
+
+        folder.deleteRecursively();
+
+        if (! allCame)
+            return std::nullopt;
+
+        problem.clear();
+        return ends;
+    }
+
+    bool waitAtStartLine (const juce::StringArray& arguments, int line)
+    {
+        const auto at = startLine (juce::File (arguments[1]), line);
+        at.getChildFile ("there." + arguments[0]).create();
+        return pollUntil ([&] { return at.getChildFile ("open").exists(); });
+    }
+
+    juce::String missingFrom (const juce::StringArray& list, const juce::StringArray& expected)
+    {
+        juce::StringArray lacking;
+
+        for (const auto& entry : expected)
+            if (! list.contains (entry))
+                lacking.add (entry);
+
+        return lacking.joinIntoString (", ");
+    }
+
+    juce::StringArray linesStartingWith (const juce::String& output, const juce::String& prefix)
+    {
+        juce::StringArray found;
+
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith (prefix))
+                found.add (line.substring (prefix.length()).trimEnd());
+
+        return found;
+    }
+}
