@@ -3,6 +3,7 @@
 #include "platform/LibraryPin.h"
 #include "plugin/ProductInfo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -16,12 +17,28 @@ namespace olvar::online
     {
         constexpr int finishedJobStopMs = 100;
         constexpr int shutdownStopMs = 6000;
-        constexpr int preloadStopMs = 3000;
 
         std::mutex& jobLock()
         {
             static std::mutex lock;
             return lock;
+        }
+
+        // Held while a job runs a step that touches shared objects, and while a shutdown asks the
+        // jobs to exit: the two never overlap. Taken after the job lock, never before it.
+        std::mutex& exitGate()
+        {
+            static std::mutex gate;
+            return gate;
+        }
+
+        // A job's thread is the framework's, which lets go of its thread object and then still
+        // returns through this library: no thread of it can be joined, so nothing tells when it
+        // has left the library's code. The library is pinned before the first one starts.
+        void pinBeforeTheFirstJob()
+        {
+            static std::once_flag pinned;
+            std::call_once (pinned, [] { platform::keepLibraryLoaded(); });
         }
 
         // Every job slot of the program.
@@ -112,6 +129,8 @@ namespace olvar::online
 
     bool runJob (std::unique_ptr<Job>& slot, std::function<void()> task)
     {
+        pinBeforeTheFirstJob();
+
         const std::lock_guard<std::mutex> guard (jobLock());
         abandoned().deleteFinished();
 
@@ -134,24 +153,42 @@ namespace olvar::online
         return slot != nullptr && slot->isThreadRunning();
     }
 
+    bool unlessAskedToExit (const std::function<void()>& step)
+    {
+        const std::lock_guard<std::mutex> guard (exitGate());
+
+        if (juce::Thread::currentThreadShouldExit())
+            return false;
+
+        step();
+        return true;
+    }
+
     void shutdownAllJobs()
+    {
+        shutdownAllJobs (std::chrono::steady_clock::now() + std::chrono::milliseconds (shutdownWaitMs));
+    }
+
+    void shutdownAllJobs (std::chrono::steady_clock::time_point deadline)
     {
         const std::lock_guard<std::mutex> guard (jobLock());
         abandoned().deleteFinished();
 
         // Signal every job before waiting for any, so their fetches all cancel at once. The signal
-        // only wakes each fetch's watch, which cancels on its own thread: it returns at once.
-        for (auto* slot : allSlots)
+        // only wakes each fetch's watch, which cancels on its own thread: it returns at once. A job
+        // in the middle of a step that touches shared objects finishes the step first.
         {
-            if (*slot != nullptr)
+            const std::lock_guard<std::mutex> gate (exitGate());
+
+            for (auto* slot : allSlots)
             {
-                (*slot)->signalThreadShouldExit();
-                (*slot)->notify();   // a task waiting on its thread's event wakes to see it
+                if (*slot != nullptr)
+                {
+                    (*slot)->signalThreadShouldExit();
+                    (*slot)->notify();   // a task waiting on its thread's event wakes to see it
+                }
             }
         }
-
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (shutdownWaitMs);
-        bool leftRunning = false;
 
         for (auto* slot : allSlots)
         {
@@ -161,18 +198,10 @@ namespace olvar::online
             const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
 
             if ((*slot)->waitForThreadToExit ((int) juce::jmax ((juce::int64) 0, (juce::int64) remainingMs)))
-            {
                 slot->reset();
-            }
             else
-            {
                 abandoned().add (std::move (*slot));
-                leftRunning = true;
-            }
         }
-
-        if (leftRunning)
-            platform::keepLibraryLoaded();
     }
 
     int abandonedJobsRunning()
@@ -188,12 +217,18 @@ void shutdownOnlineThreads()
         return;
 
     // The last processor is gone: stop the background threads it may have left running, the online
-    // jobs and the editors' picture preloads, before the host may unload the library. The preloads
-    // are asked first, so they wind down while the jobs are stopped. A preload that is still
-    // decoding at the end of its wait runs on in the library, which therefore stays loaded.
-    tembra::ui::AssetPreload::requestStop();
-    olvar::online::shutdownAllJobs();
+    // jobs and the editors' picture preloads, before the host may unload the library. One deadline
+    // holds for all of them, so the host's thread waits shutdownWaitMs at most. The preloads are
+    // asked first, so they wind down while the jobs are stopped. A preload that is still decoding
+    // at the deadline runs on in the library, which therefore stays loaded; the job threads have
+    // pinned it when the first of them started.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (olvar::online::shutdownWaitMs);
 
-    if (! tembra::ui::AssetPreload::waitForAll (olvar::online::preloadStopMs))
+    tembra::ui::AssetPreload::requestStop();
+    olvar::online::shutdownAllJobs (deadline);
+
+    const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+
+    if (! tembra::ui::AssetPreload::waitForAll ((int) std::max ((decltype (remainingMs)) 0, remainingMs)))
         olvar::platform::keepLibraryLoaded();
 }

@@ -69,14 +69,25 @@ namespace olvar::online
 
     bool UpdateChecker::startCheck (bool force)
     {
-        return runJob (updateJob, [this, force]
-        {
-            check (force);
+        // A request while a check runs is dropped before it touches the settings.
+        if (isJobRunning (updateJob))
+            return false;
 
-            // A job asked to exit (the last plug-in is going) announces nothing: it may outlive
-            // the message thread's objects (see shutdownAllJobs).
-            if (! juce::Thread::currentThreadShouldExit())
+        // The settings are read and written here, on the message thread: the job itself touches
+        // only this checker, which outlives every job, and a job asked to exit touches nothing.
+        const auto request = prepareRequest (force);
+
+        return runJob (updateJob, [this, request]
+        {
+            const auto outcome = fetchReply (request);
+
+            // A job asked to exit (the last plug-in is going) records and announces nothing: it
+            // may outlive the message thread's objects (see shutdownAllJobs).
+            unlessAskedToExit ([&]
+            {
+                record (outcome);
                 notifyListeners();
+            });
         });
     }
 
@@ -87,33 +98,63 @@ namespace olvar::online
 
     bool UpdateChecker::check (bool force)
     {
+        return record (fetchReply (prepareRequest (force)));
+    }
+
+    UpdateChecker::Request UpdateChecker::prepareRequest (bool force)
+    {
+        Request request;
         const auto now = clock();
-        auto& store = settings::getSettings();
 
         if (! force && now - settings::lastUpdateCheck() < checkIntervalMs)
-            return isUpdateAvailable();
+            return request;
 
         // Written before the request, so a failed request also waits a day.
+        auto& store = settings::getSettings();
         store.setValue (settings::keys::lastUpdateCheck, juce::String (now));
         store.saveIfNeeded();
 
-        // Refused before the framework parses it, as the fetch refuses a redirect to such an address.
-        const auto address = updateUrl();
+        request.due = true;
+        request.address = updateUrl();
+        return request;
+    }
 
-        if (address.length() > maxAddressLength)
+    UpdateChecker::Outcome UpdateChecker::fetchReply (const Request& request) const
+    {
+        Outcome outcome;
+
+        if (! request.due)
+            return outcome;
+
+        outcome.requested = true;
+
+        // Refused before the framework parses it, as the fetch refuses a redirect to such an address.
+        if (request.address.length() > maxAddressLength)
+            return outcome;
+
+        const auto reply = fetch (juce::URL (request.address), {}, fetchTimeoutMs);
+
+        // A fetch cancelled because the job was asked to exit is no answer from the web site.
+        if (juce::Thread::currentThreadShouldExit())
         {
-            state = updateState::failed;
-            return isUpdateAvailable();
+            outcome.cancelled = true;
+            return outcome;
         }
 
-        const auto reply = fetch (juce::URL (address), {}, fetchTimeoutMs);
+        outcome.reply = parseSignedReply (reply, publicKey);
+        return outcome;
+    }
 
-        // A fetch cancelled because the job was asked to exit is no answer from the web site: the
-        // result stays as it was, and nothing of the checker is touched once the fetch returns.
-        if (juce::Thread::currentThreadShouldExit())
+    bool UpdateChecker::record (const Outcome& outcome)
+    {
+        // A cancelled fetch leaves the result as it was, and returns false, as the job stops.
+        if (outcome.cancelled)
             return false;
 
-        const auto v = parseSignedReply (reply, publicKey);
+        if (! outcome.requested)
+            return isUpdateAvailable();
+
+        const auto& v = outcome.reply;
 
         if (! v.isObject() || v["product"].toString() != tembra::product::name)
         {

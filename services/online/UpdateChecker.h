@@ -58,10 +58,12 @@ namespace olvar::online
         /** A forced check; false when a check was already running. Message thread. */
         bool checkNow();
 
-        /** One check on the job thread: true when an update is available afterwards. A feed
-            address (settings key updateUrl) longer than maxAddressLength fails the check without
-            a request. When the job thread was asked to exit during the fetch, the check returns
-            false without touching the result or the state. */
+        /** One whole check on the calling thread: true when an update is available afterwards.
+            A feed address (settings key updateUrl) longer than maxAddressLength fails the check
+            without a request. When the calling job thread was asked to exit during the fetch,
+            the check returns false without touching the result or the state. checkIfDue and
+            checkNow split it: the settings part runs on the message thread before the job
+            starts, the fetch and its result on the job's thread. */
         bool check (bool force);
 
         bool isUpdateAvailable() const;
@@ -88,7 +90,32 @@ namespace olvar::online
         static constexpr int fetchTimeoutMs = 5000;
 
     private:
+        /** What a check asks for, decided from the settings. */
+        struct Request
+        {
+            bool due = false;       ///< the check makes a request (forced, or a day has passed)
+            juce::String address;   ///< the feed address (settings key updateUrl)
+        };
+
+        /** What came of a request. */
+        struct Outcome
+        {
+            bool requested = false; ///< a request was due
+            bool cancelled = false; ///< the fetch ended because its job was asked to exit
+            juce::var reply;        ///< the verified reply; void when there was none
+        };
+
         bool startCheck (bool force);
+
+        /** Reads the daily gate and, when a request is due, writes lastUpdateCheck and reads the
+            feed address. Touches the settings: never on a job that may be left running. */
+        Request prepareRequest (bool force);
+
+        /** Fetches and verifies the reply; touches nothing but this checker's key and fetch. */
+        Outcome fetchReply (const Request& request) const;
+
+        /** Takes an outcome into the result and the state; true when an update is available. */
+        bool record (const Outcome& outcome);
 
         mutable std::mutex lock;
         UpdateInfo info;

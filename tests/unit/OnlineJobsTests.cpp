@@ -1,7 +1,10 @@
 #include "engine/TembraProcessor.h"
+#include "platform/FileLock.h"
+#include "platform/ProductFolder.h"
 #include "services/online/HttpFetch.h"
 #include "services/online/OnlineJobs.h"
 #include "services/online/UpdateChecker.h"
+#include "services/SettingsStore.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/PlatformFacts.h"
@@ -163,6 +166,49 @@ TEST (OnlineJobs, AJobThatCannotStopInTimeIsLeftToEndOnItsOwnAndChangesNothingTh
     checker.removeChangeListener (&listener);
 
     // The ended job goes now (the next job or shutdown deletes it), not with the program's statics.
+    shutdownAllJobs();
+    tembra::test::resetProductFolder();
+}
+
+TEST (OnlineJobs, AJobLeftRunningTouchesNoSettingsOnceTheFrameworkHasShutDown)
+{
+    // Run under the address sanitizer, this shows any use of the settings object after the
+    // framework's shutdown has freed it.
+    tembra::test::resetProductFolder();
+    const auto folder = olvar::platform::productFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    // Another instance is writing the settings file, slowly: every settings write waits for it
+    // (and gives up after a while). It goes on until the framework has shut down.
+    auto slowWriter = std::make_unique<olvar::platform::FileLock> (olvar::platform::FileLock::beside (folder.getChildFile ("settings.xml")), 0);
+    ASSERT_TRUE (slowWriter->isHeld());
+
+    // A fetch that does not heed the request to exit; it returns a valid update once let go.
+    juce::WaitableEvent release;
+    const auto feed = tembra::test::signFeed (R"({"product": "Tembra", "latest": "9.0.0"})");
+    UpdateChecker checker (tembra::test::testPublicKey(), [&] (const juce::URL&, const juce::String&, int)
+    {
+        release.wait (60000);
+        return feed;
+    });
+
+    auto processor = std::make_unique<tembra::TembraProcessor>();
+    ASSERT_TRUE (checker.checkNow());
+
+    // The last processor goes while the job is still busy: the shutdown leaves it running. Then
+    // the framework shuts down, which frees the settings object.
+    processor.reset();
+    EXPECT_EQ (updateJob, nullptr);
+    EXPECT_EQ (abandonedJobsRunning(), 1);
+    delete new olvar::settings::Releaser();
+
+    // The other instance finishes and the job is let go: it ends on its own and changes nothing.
+    slowWriter.reset();
+    release.signal();
+    ASSERT_TRUE (tembra::test::pumpUntil ([] { return abandonedJobsRunning() == 0; }));
+    EXPECT_EQ (checker.getState(), updateState::notChecked);
+    EXPECT_FALSE (checker.isUpdateAvailable());
+
     shutdownAllJobs();
     tembra::test::resetProductFolder();
 }

@@ -5,9 +5,12 @@
 //    network and mount namespace (root only; otherwise the case is skipped), where
 //    /etc/resolv.conf names 127.0.0.1 and a local name server takes every query and answers none.
 //    No packet leaves the machine.
-// For each case it also prints when the fetch itself returned on the job's thread. The figures
+// For each case it also prints when the fetch itself returned on the job's thread. Then the same
+// shutdown with a job that does not heed the request to exit and an editor's picture preload that
+// does not heed the request to stop, both in flight (they are let go once it has returned). The figures
 // depend on the machine and its load: nothing is asserted about them. The exit code is 0 when every
 // fetch returned in the end, 1 otherwise.
+#include "editor/AssetPreload.h"
 #include "engine/TembraProcessor.h"
 #include "services/online/HttpFetch.h"
 #include "services/online/OnlineJobs.h"
@@ -212,6 +215,38 @@ namespace
         return outcome;
     }
 
+    /** The last processor goes while a job and a picture preload run that do not stop when asked:
+        how long the calling thread is held. Both are let go once the shutdown has returned. */
+    double shutdownWithWorkThatDoesNotStop()
+    {
+        auto processor = std::make_unique<tembra::TembraProcessor>();
+        auto release = std::make_shared<juce::WaitableEvent> (true);
+        std::atomic<int> started { 0 };
+
+        olvar::online::runJob (olvar::online::updateJob, [release, &started]
+        {
+            ++started;
+            release->wait (60000);
+        });
+
+        tembra::ui::AssetPreload::launchTask ([release, &started] (const std::function<bool()>&)
+        {
+            ++started;
+            release->wait (60000);
+        });
+
+        waitFor ([&] { return started.load() == 2; }, 10000);
+
+        const auto start = Clock::now();
+        processor.reset();   // the last processor: shutdownOnlineThreads
+        const auto ms = msSince (start);
+
+        release->signal();
+        waitFor ([] { return tembra::ui::AssetPreload::running() == 0 && olvar::online::abandonedJobsRunning() == 0; }, 60000);
+        olvar::online::shutdownAllJobs();   // deletes the job that has ended
+        return ms;
+    }
+
     void print (const char* what, const Outcome& o)
     {
         std::printf ("  %-44s %8.1f ms on the calling thread; ", what, o.shutdownMs);
@@ -255,6 +290,9 @@ int main()
             allReturned = allReturned && o.fetchMs >= 0;
         }
     }
+
+    for (int run = 0; run < 3; ++run)
+        std::printf ("  %-44s %8.1f ms on the calling thread\n", "a job and a preload that do not stop:", shutdownWithWorkThatDoesNotStop());
 
     if (isolated)
     {
