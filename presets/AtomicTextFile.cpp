@@ -1,5 +1,7 @@
 #include "presets/AtomicTextFile.h"
 
+#include <string>
+
 namespace tembra
 {
     bool writeDataFileAtomically (const juce::File& target, const void* data, size_t size)
@@ -37,7 +39,20 @@ namespace tembra
 
     bool writeTextFileAtomically (const juce::File& target, const juce::String& text)
     {
-        const auto bytes = text.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
+        // One pass over the bytes: a line feed gets a carriage return unless it has one.
+        const auto* utf8 = text.toRawUTF8();
+        const auto size = text.getNumBytesAsUTF8();
+        std::string bytes;
+        bytes.reserve (size);
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
+                bytes.push_back ('\r');
+
+            bytes.push_back (utf8[i]);
+        }
+
         return writeDataFileAtomically (target, bytes.data(), bytes.size());
     }
 }

@@ -614,20 +614,24 @@ namespace tembra
     //==============================================================================
     juce::String withoutControlCharacters (const juce::String& text)
     {
-        juce::String kept;
-        kept.preallocateBytes (text.getNumBytesAsUTF8());
+        // One pass into a buffer of the text's size (appending to a juce::String looks for its
+        // end each time, which makes a long text take time with the square of its length).
+        juce::MemoryOutputStream kept (text.getNumBytesAsUTF8() + 1);
+        bool dropped = false;
 
-        for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+        for (auto c = text.getCharPointer(); ! c.isEmpty();)
         {
-            const auto code = (juce::uint32) *c;
+            const auto code = (juce::uint32) c.getAndAdvance();
             const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
             const bool noCharacter = (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff;
 
-            if (! control && ! noCharacter)
-                kept << juce::String::charToString (*c);
+            if (control || noCharacter)
+                dropped = true;
+            else
+                kept.appendUTF8Char ((juce::juce_wchar) code);
         }
 
-        return kept;
+        return dropped ? kept.toUTF8() : text;
     }
 
     juce::String cleanUserName (const juce::String& typed)

@@ -85,10 +85,13 @@ namespace olvar::online
 
         text << " is available.";
 
-        for (const auto& note : info.notes)
-            text << "\n" << juce::String::fromUTF8 ("\xc2\xb7 ") << note;
+        if (info.notes.isEmpty())
+            return text;
 
-        return text;
+        // Joined in one go: appending note by note looks for the text's end each time, which
+        // takes time with the square of the notes' number.
+        const auto bullet = juce::String::fromUTF8 ("\n\xc2\xb7 ");
+        return text + bullet + info.notes.joinIntoString (bullet);
     }
 
     juce::String badgeText (bool updateAvailable, const juce::String& version)

@@ -935,6 +935,32 @@ TEST_F (PresetLibraryTest, AFileOverTheSizeLimitIsNotReadAndALargeOneLoadsInTime
     }));
 }
 
+TEST_F (PresetLibraryTest, AHugeTextFieldIsReadKeptAndWrittenBackWhole)
+{
+    // A description of 8 MB, as large as the file's limit allows: read, cleaned, merged and
+    // written back within the hang limit (a hang detector, not a speed measurement: the time goes
+    // with the field's length, tools/bench/ReaderBenchmark.cpp prints it).
+    const auto huge = juce::String::repeatedString (utf8 (u8"\u00abA\u00bb"), 1600000);
+    writePresetsFile ("[{\"n\": \"Long story\", \"cat\": \"User\", \"v\": {\"mix\": 0.5}, \"d\": \"" + huge
+                      + "\", \"tags\": [\"" + huge.substring (0, 1000) + "\"], \"a\": \"\"}]");
+    ASSERT_LT (presetsFile().getSize(), PresetLibrary::maxFileBytes);
+
+    ASSERT_TRUE (tembra::test::finishesOnSmallStack ([&]
+    {
+        PresetLibrary library;
+        ASSERT_EQ (userNames (library), juce::StringArray ({ "Long story" }));
+        EXPECT_TRUE (library.presets.getReference (43).description == huge);
+
+        juce::String error;
+        ASSERT_TRUE (library.saveUserPreset (userPreset ("Short"), -1, error));
+
+        const PresetLibrary reread;
+        ASSERT_EQ (userNames (reread), juce::StringArray ({ "Long story", "Short" }));
+        EXPECT_TRUE (reread.presets.getReference (43).description == huge);
+        EXPECT_EQ (reread.presets.getReference (43).tags, juce::StringArray (huge.substring (0, 1000)));
+    }));
+}
+
 TEST_F (PresetLibraryTest, ValuesThatAreNoFiniteNumbersAndMembersOfTheWrongTypeCountAsMissing)
 {
     writePresetsFile (R"([{"n": "Odd", "cat": ["Drums"], "v": {"mix": "nan", "threshold": 1e999, "ratio": 2, "attack": true, "c": null, "output": -1e999},
