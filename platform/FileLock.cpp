@@ -6,6 +6,7 @@
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
+ #include <cerrno>
  #include <fcntl.h>
  #include <unistd.h>
 #endif
@@ -24,6 +25,13 @@ namespace olvar::platform
         // Long enough for a waiter's next poll to come while the newcomer stands back.
         constexpr auto courtesy = std::chrono::milliseconds (5);
 
+        enum class Attempt
+        {
+            taken,      ///< the lock is had
+            busy,       ///< another locker has it
+            impossible  ///< no lock can be had on this file (a file system without locks)
+        };
+
        #if JUCE_WINDOWS
         using Native = HANDLE;
 
@@ -40,7 +48,7 @@ namespace olvar::platform
             CloseHandle (h);
         }
 
-        bool lockRange (Native h, juce::uint32 byte, bool exclusive)
+        Attempt lockRange (Native h, juce::uint32 byte, bool exclusive)
         {
             OVERLAPPED at {};
             at.Offset = byte;
@@ -49,7 +57,11 @@ namespace olvar::platform
             if (exclusive)
                 flags |= LOCKFILE_EXCLUSIVE_LOCK;
 
-            return LockFileEx (h, flags, 0, 1, 0, &at) != 0;
+            if (LockFileEx (h, flags, 0, 1, 0, &at) != 0)
+                return Attempt::taken;
+
+            const auto error = GetLastError();
+            return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? Attempt::busy : Attempt::impossible;
         }
 
         void unlockRange (Native h, juce::uint32 byte)
@@ -73,17 +85,21 @@ namespace olvar::platform
 
         // Locks of the open file (not of the process, as plain fcntl locks are): two objects of
         // one process that open the same lock file exclude each other as two processes do.
-        bool setRange (Native fd, juce::uint32 byte, short type)
+        Attempt setRange (Native fd, juce::uint32 byte, short type)
         {
             struct flock region {};
             region.l_type = type;
             region.l_whence = SEEK_SET;
             region.l_start = (off_t) byte;
             region.l_len = 1;
-            return ::fcntl (fd, F_OFD_SETLK, &region) == 0;
+
+            if (::fcntl (fd, F_OFD_SETLK, &region) == 0)
+                return Attempt::taken;
+
+            return errno == EAGAIN || errno == EACCES || errno == EINTR ? Attempt::busy : Attempt::impossible;
         }
 
-        bool lockRange (Native fd, juce::uint32 byte, bool exclusive)
+        Attempt lockRange (Native fd, juce::uint32 byte, bool exclusive)
         {
             return setRange (fd, byte, exclusive ? F_WRLCK : F_RDLCK);
         }
@@ -97,57 +113,54 @@ namespace olvar::platform
         // True when another locker holds the waiting byte (this one does not).
         bool othersWaiting (Native n)
         {
-            if (! lockRange (n, waitingByte, true))
-                return true;
+            const auto probe = lockRange (n, waitingByte, true);
 
-            unlockRange (n, waitingByte);
-            return false;
+            if (probe == Attempt::taken)
+                unlockRange (n, waitingByte);
+
+            return probe == Attempt::busy;
         }
 
-        // Polls for the lock until the deadline.
-        bool acquire (Native n, std::chrono::steady_clock::time_point deadline)
+        // Polls for the lock until the deadline: taken, busy (the time is up) or impossible.
+        Attempt acquire (Native n, std::chrono::steady_clock::time_point deadline)
         {
             bool waiting = false;
 
             if (othersWaiting (n))
             {
-                waiting = lockRange (n, waitingByte, false);
+                waiting = lockRange (n, waitingByte, false) == Attempt::taken;
                 std::this_thread::sleep_for (courtesy);
             }
 
-            for (;;)
+            auto attempt = lockRange (n, lockByte, true);
+
+            while (attempt == Attempt::busy && std::chrono::steady_clock::now() < deadline)
             {
-                if (lockRange (n, lockByte, true))
-                    break;
-
-                if (std::chrono::steady_clock::now() >= deadline)
-                {
-                    if (waiting)
-                        unlockRange (n, waitingByte);
-
-                    return false;
-                }
-
                 // A newcomer's look at the waiting byte can refuse this for a moment: tried again.
                 if (! waiting)
-                    waiting = lockRange (n, waitingByte, false);
+                    waiting = lockRange (n, waitingByte, false) == Attempt::taken;
 
                 std::this_thread::sleep_for (pollInterval);
+                attempt = lockRange (n, lockByte, true);
             }
 
             if (waiting)
                 unlockRange (n, waitingByte);
 
-            return true;
+            return attempt;
         }
     }
 
     FileLock::FileLock (const juce::File& lockFile, int timeoutMs)
     {
+        // Without a lock file there is no lock, for anyone: nothing to wait for.
         if (lockFile == juce::File())
             return;
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
+
+        // Its result is not looked at: another process may have made the folder in the meantime.
+        lockFile.getParentDirectory().createDirectory();
         const auto n = openLockFile (lockFile);
 
        #if JUCE_WINDOWS
@@ -162,7 +175,9 @@ namespace olvar::platform
         fd = n;
        #endif
 
-        held = acquire (n, deadline);
+        const auto attempt = acquire (n, deadline);
+        held = attempt == Attempt::taken;
+        busy = attempt == Attempt::busy;
     }
 
     FileLock::~FileLock()

@@ -11,8 +11,11 @@ namespace olvar::platform
 
         The lock is the operating system's (a lock on the open file itself: fcntl's lock of an
         open file on Linux, LockFileEx on Windows), so the holder's end, crashed or not, releases
-        it. The lock file is created when missing (its folder is not) and never removed: removing
+        it. The lock file is created when missing, with its folder, and never removed: removing
         it would let two lockers hold two different files.
+
+        Where no lock can be had at all (the lock file cannot be made, or its file system has no
+        locks), there is nothing to wait for: see timedOut().
 
         Waiting is bounded: a locker polls until it holds the lock or the time is up. A locker
         that finds others already waiting lets them go first (it waits a little before its first
@@ -34,14 +37,20 @@ namespace olvar::platform
         /** Releases the lock when it is held. */
         ~FileLock();
 
-        /** True when the lock was had within the time. */
+        /** True when this object holds the lock. */
         bool isHeld() const noexcept { return held; }
+
+        /** True when another locker kept the lock for the whole wait: the caller must not write.
+            False when this object holds the lock, and also when no lock can be had on the file at
+            all (it cannot be made, or its file system has no locks): then no one holds one, and
+            the caller writes as it would without. */
+        bool timedOut() const noexcept { return busy; }
 
         /** The lock file of a file that several instances write: beside it, its name plus ".lock". */
         static juce::File beside (const juce::File& file);
 
     private:
-        bool held = false;
+        bool held = false, busy = false;
 
        #if JUCE_WINDOWS
         void* handle = nullptr;

@@ -383,7 +383,7 @@ namespace tembra
     {
         const auto file = getUserPresetsFile();
 
-        if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+        if (file == juce::File())
             return false;
 
         // Held from the read to the replace: a write of another instance, in this process or
@@ -391,7 +391,7 @@ namespace tembra
         // have it in time fails the change as a failed write does: the list stays as it was.
         const olvar::platform::FileLock lock (olvar::platform::FileLock::beside (file), olvar::platform::FileLock::writersWaitMs);
 
-        if (! lock.isHeld())
+        if (lock.timedOut())
             return false;
 
         const auto onDisk = readUserPresetFile (file);

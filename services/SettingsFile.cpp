@@ -137,7 +137,7 @@ namespace olvar::settings
         {
             const platform::FileLock fileLock (platform::FileLock::beside (target), platform::FileLock::writersWaitMs);
 
-            if (fileLock.isHeld())
+            if (! fileLock.timedOut())
             {
                 content = readValues (target);
 
@@ -195,7 +195,7 @@ namespace olvar::settings
     {
         const juce::ScopedLock guard (getLock());
 
-        if (target == juce::File() || ! target.getParentDirectory().createDirectory())
+        if (target == juce::File())
             return;
 
         // Held from the read to the stamp of what was written: no other writer can come between
@@ -203,7 +203,7 @@ namespace olvar::settings
         // write. Without the lock in time the change stays a change, written with the next one.
         const platform::FileLock fileLock (platform::FileLock::beside (target), platform::FileLock::writersWaitMs);
 
-        if (! fileLock.isHeld())
+        if (fileLock.timedOut())
             return;
 
         const auto onDisk = readValues (target);

@@ -73,8 +73,12 @@ namespace tembra::test
     std::optional<std::vector<ChildOutcome>> runTogether (const juce::String& role, const juce::StringArray& names,
                                                           const juce::StringArray& extra, int lines, juce::String& problem)
     {
+        // The lines' folders are made first: two children that make one at once would see each
+        // other's folder as a failure (the framework's createDirectory does).
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tembra-children", {});
-        folder.createDirectory();
+
+        for (int line = 1; line <= lines; ++line)
+            startLine (folder, line).createDirectory();
 
         std::vector<std::unique_ptr<juce::ChildProcess>> children;
         bool allStarted = true;
