@@ -582,6 +582,14 @@ TEST_F (UndoSlotsAndSave, Snapshots)
     loadFile (presetFile ("Vox", [] (TembraProcessor& p) { setPlain (p, "ratio_a", 4.0f); }));
     both ("topbar-file-named-like-a-user-preset");
     EXPECT_EQ (shown(), "Vox | FILE");
+
+    // SAVE while the panel edits unit 2: the notice that says why nothing was saved.
+    h.set ("dual_unit", 1.0f);
+    h.set ("unit_link", 0.0f);
+    controller().setPanelUnit (1);
+    bar().onSave();
+    both ("notice-save-while-editing-unit-2");
+    EXPECT_NE (dynamic_cast<ui::NoticePopup*> (overlay().getPopup()), nullptr);
 }
 
 //==============================================================================
