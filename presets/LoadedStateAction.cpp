@@ -2,6 +2,7 @@
 #include "engine/TembraProcessor.h"
 #include "presets/CurrentPreset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
