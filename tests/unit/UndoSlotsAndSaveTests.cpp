@@ -486,6 +486,19 @@ TEST_F (UndoSlotsAndSave, SaveWhileThePanelEditsUnit2SaysWhy)
     bar().onSave();
     EXPECT_TRUE (sameValues (library().presets[u1].values, capturePresetValues (live())));
     EXPECT_EQ (shown(), "U1 | USER");
+
+    // The form open while the panel rests on unit 2 with the second unit off: the host turns it
+    // on, and the form's Save says why it saves nothing.
+    h.set ("dual_unit", 0.0f);
+    controller().setPanelUnit (1);
+    bar().onSaveAs();
+    auto* form = dynamic_cast<ui::SaveAsPopup*> (overlay().getPopup());
+    ASSERT_NE (form, nullptr);
+    h.set ("dual_unit", 1.0f);
+    const int count = library().presets.size();
+    form->save();
+    EXPECT_EQ (form->getErrorText(), ui::SaveAsPopup::unitTwoProblem());
+    EXPECT_EQ (library().presets.size(), count);
 }
 
 TEST_F (UndoSlotsAndSave, LoadDefaultAppliesOnlyThePresetTheTopBarNames)
