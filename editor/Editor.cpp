@@ -5,6 +5,7 @@
 #include "engine/TembraProcessor.h"
 #include "kit/UiClock.h"
 #include "platform/WindowEvents.h"
+#include "presets/CurrentPreset.h"
 #include "presets/UiState.h"
 #include "services/SettingsKeys.h"
 
@@ -121,7 +122,14 @@ namespace tembra::ui
     {
         topBar.onPrevious = [this] { overlay.closeAll(); closePopups(); controller.stepPreset (-1); };
         topBar.onNext = [this] { overlay.closeAll(); closePopups(); controller.stepPreset (1); };
-        topBar.onLoadDefault = [this] { overlay.closeAll(); controller.selectPreset (processor.uiRecord.presetIndex); };
+        topBar.onLoadDefault = [this]
+        {
+            overlay.closeAll();
+
+            // Only a preset the top bar truly names: a preset file's record names none of the library.
+            if (const int index = presetToLoadAgain (controller.uiRecord(), processor.presetLibrary); index >= 0)
+                controller.selectPreset (index);
+        };
         topBar.onUndo = [this] { undoOrRedo (false); };
         topBar.onRedo = [this] { undoOrRedo (true); };
         topBar.onSlot = [this] (int slot) { controller.selectSlot (slot); };
@@ -209,8 +217,8 @@ namespace tembra::ui
         topBar.setUndoRedoEnabled (canUndo(), canRedo());
     }
 
-    bool Editor::canUndo() const { return processor.undoManager.canUndo(); }
-    bool Editor::canRedo() const { return processor.undoManager.canRedo(); }
+    bool Editor::canUndo() const { return controller.canUndo(); }
+    bool Editor::canRedo() const { return controller.canRedo(); }
 
     void Editor::refreshStatus()
     {
@@ -303,9 +311,9 @@ namespace tembra::ui
             return;
 
         if (redo)
-            processor.undoManager.redo();
+            controller.redo();
         else
-            processor.undoManager.undo();
+            controller.undo();
 
         refreshStatus();
         overlay.refreshUndoHistory();

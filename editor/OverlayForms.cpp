@@ -12,8 +12,23 @@
 
 namespace tembra::ui
 {
+    namespace
+    {
+        bool isUserPresetIndex (const PresetLibrary& library, int index)
+        {
+            return juce::isPositiveAndBelow (index, library.presets.size()) && library.presets.getReference (index).isUser;
+        }
+    }
+
     void Overlay::showSaveAs (int presetIndex)
     {
+        // A new preset takes the live panel's unit 1 settings, which the panel does not show now.
+        if (controller.isEditingUnit2() && ! isUserPresetIndex (controller.processor.presetLibrary, presetIndex))
+        {
+            showNotice ("Save preset", SaveAsPopup::unitTwoProblem(), {});
+            return;
+        }
+
         auto form = std::make_unique<SaveAsPopup> (*this, presetIndex);
         auto* shown = form.get();
         form->setTopLeftPosition ((getWidth() - SaveAsPopup::popupWidth) / 2, (int) getPanelBounds().getY() + 12);
@@ -27,7 +42,13 @@ namespace tembra::ui
     {
         auto& processor = controller.processor;
         auto& library = processor.presetLibrary;
-        auto& record = processor.uiRecord;
+        auto& record = controller.uiRecord();
+
+        if (controller.isEditingUnit2())
+        {
+            showNotice ("Save preset", SaveAsPopup::unitTwoProblem(), {});
+            return;
+        }
 
         // Only the user preset the top bar shows is overwritten: a factory preset, a preset
         // file's or a deleted preset's record opens the form instead.

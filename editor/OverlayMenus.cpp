@@ -172,8 +172,15 @@ namespace tembra::ui
     //==============================================================================
     void Overlay::showUndoHistory()
     {
-        showMenu (undoHistory::rows (controller.processor.undoManager, [this] { controller.changed(); }),
-                  topBarKeyBounds (olvar::TopBar::undoKey), false, historyWidth);
+        auto rows = undoHistory::rows (controller.history(), [this] { controller.changed(); });
+
+        // While the panel edits unit 2 the steps are shown but cannot be taken (as the undo keys).
+        if (controller.isEditingUnit2())
+            for (auto& row : rows)
+                if (! row.header)
+                    row.enabled = false;
+
+        showMenu (std::move (rows), topBarKeyBounds (olvar::TopBar::undoKey), false, historyWidth);
         undoHistoryShown = popup != nullptr;
     }
 

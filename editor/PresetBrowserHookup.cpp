@@ -66,7 +66,8 @@ namespace tembra::ui::browserHookup
 
     juce::String currentPresetKey (const UiState& record, const PresetLibrary& library)
     {
-        if (! juce::isPositiveAndBelow (record.presetIndex, library.presets.size()))
+        // A preset file's record names no preset of the list, even one that carries its name.
+        if (! juce::isPositiveAndBelow (record.presetIndex, library.presets.size()) || record.presetStatus == presetStatus::file)
             return {};
 
         return keyOf (library.presets.getReference (record.presetIndex).isUser, record.presetName);
@@ -131,7 +132,8 @@ namespace tembra::ui::browserHookup
             return false;
         }
 
-        if (i == record.presetIndex)
+        // A preset file's record loses nothing: its index never meant a preset of the list.
+        if (i == record.presetIndex && record.presetStatus != presetStatus::file)
         {
             record.presetIndex = 0;
             record.presetStatus = presetStatus::deleted;

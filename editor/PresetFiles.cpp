@@ -4,8 +4,10 @@
 #include "engine/TembraProcessor.h"
 #include "platform/RegularFile.h"
 #include "presets/AtomicTextFile.h"
+#include "presets/LoadedStateAction.h"
 #include "presets/PanelController.h"
 #include "presets/PresetLibrary.h"
+#include "presets/SnapshotAction.h"
 #include "services/OutsideText.h"
 
 #include <utility>
@@ -113,6 +115,10 @@ namespace tembra::ui::presetFiles
 
         auto& processor = controller.processor;
 
+        // A restore before this load begins a new history first; the load is then its next step.
+        auto& history = controller.history();
+        auto before = LoadedState::capture (processor);
+
         // The processor raises its state version only for a chunk it took.
         const auto versionBefore = processor.stateVersion.load();
         processor.setStateInformation (data.getData(), (int) data.getSize());
@@ -121,9 +127,17 @@ namespace tembra::ui::presetFiles
             return LoadResult::notAccepted;
 
         loadUiState (processor);
-        processor.uiRecord.presetName = presetNameFor (file);
+        const auto name = presetNameFor (file);
+        processor.uiRecord.presetName = name;
         processor.uiRecord.presetStatus = presetStatus::file;
-        controller.recordChanged();
+        saveUiState (processor);
+
+        // This state came from the panel's own command: the history goes on over it.
+        processor.undoHistoryVersion = processor.stateVersion.load();
+        history.beginNewTransaction();
+        history.perform (new LoadedStateAction (processor, std::move (before), LoadedState::capture (processor)),
+                         makeUndoLabel ("Preset file: " + name));
+        controller.changed();
 
         return LoadResult::loaded;
     }

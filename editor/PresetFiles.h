@@ -83,8 +83,9 @@ namespace tembra::ui
 
         /** Reads a preset file whole and hands it to the processor; only when the processor took
             it, the UI state is read back from it, named after the file with the status "FILE", saved
-            and announced through the controller's onChange. No undo step. Anything but a regular file
-            of minBytes to maxBytes is refused before it is opened. */
+            and announced through the controller's onChange, and the load becomes an undo step
+            ("Preset file: " and the name) that puts the state before it back. Anything but a
+            regular file of minBytes to maxBytes is refused before it is opened. */
         LoadResult load (PanelController& controller, const juce::File& file);
     }
 }

@@ -66,6 +66,7 @@ namespace tembra
         PresetLibrary presetLibrary;
         UiState uiRecord;
         juce::UndoManager undoManager { 1, 64 };
+        int undoHistoryVersion = 0;   ///< the state version the undo history's steps were made on (message thread; see panelHistory)
         juce::AudioProcessorValueTreeState parameters;
         CompressorEngine engine;
 

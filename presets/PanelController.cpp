@@ -1,4 +1,5 @@
 #include "presets/PanelController.h"
+#include "presets/SlotSteps.h"
 #include "presets/SnapshotAction.h"
 #include "presets/UiState.h"
 #include "presets/ValueText.h"
@@ -198,6 +199,22 @@ namespace tembra
     {
         baseline = Snapshot::capture (parameters);
         hasBaseline = true;
+        baselinePreset = uiRecord().shownPreset();
+        baselineVersion = processor.stateVersion.load();
+        markedDuringEdit = false;
+    }
+
+    void PanelController::noteEditProgress()
+    {
+        if (! hasBaseline || markedDuringEdit)
+            return;
+
+        // A row edit of unit 2 changes no parameter: any write counts, as its commit marks anyway.
+        if (isEditingUnit2() || Snapshot::capture (parameters) != baseline)
+        {
+            markedDuringEdit = true;
+            markModified();
+        }
     }
 
     void PanelController::beginKnobGesture (int knob)
@@ -270,6 +287,8 @@ namespace tembra
             publishUnit2();
             saveUiState (processor);
         }
+
+        noteEditProgress();
     }
 
     void PanelController::writeKnob (int knob, float value)
@@ -320,6 +339,7 @@ namespace tembra
             unit2Snapshot().toggles[(size_t) toggle] = on;
             publishUnit2();
             saveUiState (processor);
+            noteEditProgress();
             return;
         }
 
@@ -338,12 +358,17 @@ namespace tembra
                 saveUiState (processor);
             }
         }
+
+        if (toggle != kPowerToggle)
+            noteEditProgress();
     }
 
     void PanelController::setCharacter (int index)
     {
         if (auto* p = parameters.getParameter ("character"))
             applyIfDifferent (p, normalisedForPlain (*p, (float) juce::jlimit (0, 3, index)));
+
+        noteEditProgress();
     }
 
     void PanelController::setParameterValue (const juce::String& id, double plainValue, bool withGesture)
@@ -416,8 +441,11 @@ namespace tembra
             return;
 
         hasBaseline = false;
+        const bool marked = std::exchange (markedDuringEdit, false);
 
-        if (isEditingUnit2())
+        // A state loaded during the edit (the host restored a project): the baseline belongs to
+        // the state before it, so no step could take the edit back truthfully.
+        if (isEditingUnit2() || processor.stateVersion.load() != baselineVersion)
         {
             markModified();
             return;
@@ -426,14 +454,26 @@ namespace tembra
         const auto live = Snapshot::capture (parameters);
 
         if (live == baseline)
-            return;
+        {
+            // Back where it began: the status the edit found is true again.
+            if (auto& record = uiRecord(); marked && record.presetStatus == presetStatus::modified)
+            {
+                record.showPreset (baselinePreset);
+                recordChanged();
+            }
 
-        auto& undoManager = processor.undoManager;
+            return;
+        }
+
+        auto& undoManager = history();
 
         if (newTransaction || wheelControl.isEmpty() || ! continuesWheelStep (wheelControl))
             undoManager.beginNewTransaction();
 
-        undoManager.perform (new SnapshotAction (parameters, baseline, live, wheelControl),
+        auto modified = uiRecord().shownPreset();
+        modified.status = presetStatus::modified;
+
+        undoManager.perform (new SnapshotAction (processor, baseline, live, baselinePreset, modified, wheelControl),
                              makeUndoLabel (describeChange (baseline, live, parameters)));
         markModified();
     }
@@ -442,7 +482,7 @@ namespace tembra
     {
         // Empty after an undo or redo, and after beginNewTransaction: nothing to continue then.
         juce::Array<const juce::UndoableAction*> actions;
-        processor.undoManager.getActionsInCurrentTransaction (actions);
+        history().getActionsInCurrentTransaction (actions);
 
         const auto* latest = actions.isEmpty() ? nullptr : dynamic_cast<const SnapshotAction*> (actions.getLast());
         return latest != nullptr && latest->wheelControl == wheelControl;
@@ -466,34 +506,32 @@ namespace tembra
     {
         auto& record = uiRecord();
         const int active = record.activeSlot;
-        const int other = active == 0 ? 1 : active == 1 ? 0 : (active + 1) % 4;
+        const int other = juce::jlimit (0, 3, active == 0 ? 1 : active == 1 ? 0 : (active + 1) % 4);
 
-        record.slots[(size_t) juce::jlimit (0, 3, other)] = { Snapshot::capture (parameters), true };
-        recordChanged();
+        const SlotCopyAction::Content previous { record.slots[(size_t) other], record.slotPresets[(size_t) other] };
+        const SlotCopyAction::Content copied { { Snapshot::capture (parameters), true }, record.shownPreset() };
+        const auto label = slotLetter (active) + juce::String::fromUTF8 (u8" \u2192 ") + slotLetter (active == 0 ? 1 : 0);
+
+        auto& undoManager = history();
+        undoManager.beginNewTransaction();
+        undoManager.perform (new SlotCopyAction (processor, other, previous, copied), makeUndoLabel ("Copy: " + label));
+        changed();
     }
 
     void PanelController::selectSlot (int slot)
     {
-        auto& record = uiRecord();
         slot = juce::jlimit (0, 3, slot);
 
-        if (slot == record.activeSlot)
+        if (slot == uiRecord().activeSlot)
             return;
 
-        if (record.panelUnit == 1)
+        if (uiRecord().panelUnit == 1)
             setPanelUnit (0);
 
-        record.slots[(size_t) juce::jlimit (0, 3, record.activeSlot)] = { Snapshot::capture (parameters), true };
-        record.activeSlot = slot;
-
-        auto& next = record.slots[(size_t) slot];
-
-        if (next.filled)
-            next.snapshot.apply (parameters);
-        else
-            next = { Snapshot::capture (parameters), true };
-
-        recordChanged();
+        auto& undoManager = history();
+        undoManager.beginNewTransaction();
+        undoManager.perform (new SlotSwitchAction (processor, uiRecord().activeSlot, slot), makeUndoLabel ("Slot: " + slotLetter (slot)));
+        changed();
     }
 
     void PanelController::setPanelUnit (int unit)
@@ -533,16 +571,35 @@ namespace tembra
 
         const auto& preset = library.presets.getReference (index);
         const auto before = Snapshot::capture (parameters);
-        const auto after = library.resolveSnapshot (index);
+        const auto after = library.resolveSnapshot (index).asApplied (parameters);
+        const PresetShown chosen { index, preset.name, preset.isUser ? presetStatus::user : presetStatus::factory };
 
-        processor.undoManager.beginNewTransaction();
-        processor.undoManager.perform (new SnapshotAction (parameters, before, after), makeUndoLabel ("Preset: " + preset.name));
+        auto& undoManager = history();
+        undoManager.beginNewTransaction();
+        undoManager.perform (new SnapshotAction (processor, before, after, record.shownPreset(), chosen),
+                             makeUndoLabel ("Preset: " + preset.name));
 
-        record.presetIndex = index;
-        record.presetName = preset.name;
-        record.presetStatus = preset.isUser ? presetStatus::user : presetStatus::factory;
-
+        uiRecord().showPreset (chosen);
         recordChanged();
+    }
+
+    //==============================================================================
+    juce::UndoManager& PanelController::history() const
+    {
+        return panelHistory (processor);
+    }
+
+    bool PanelController::canUndo() const   { return ! isEditingUnit2() && history().canUndo(); }
+    bool PanelController::canRedo() const   { return ! isEditingUnit2() && history().canRedo(); }
+
+    bool PanelController::undo()
+    {
+        return canUndo() && history().undo();
+    }
+
+    bool PanelController::redo()
+    {
+        return canRedo() && history().redo();
     }
 
     void PanelController::stepPreset (int delta)

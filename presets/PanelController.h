@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/Snapshot.h"
+#include "presets/UiState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
@@ -8,7 +9,6 @@
 namespace tembra
 {
     class TembraProcessor;
-    struct UiState;
 
     /** The second unit's rows as the engine reads them: a one-line JSON array of two objects
         (row A, row B) with thr, mkp, ratio, attack, release, hpf, freq, sys. */
@@ -42,6 +42,8 @@ namespace tembra
         float takeOutputPeak();
 
         // Edits of single controls
+        /** Opens an edit: the live panel and the preset the top bar names are what the edit's undo
+            step goes back to. */
         void captureBaseline();
         void beginKnobGesture (int knob);
         void beginGesture (int knob);
@@ -54,6 +56,11 @@ namespace tembra
         void endParameterGesture (const juce::String& id);
 
         void endGestures();
+
+        /** Writes the knob (and its row partner while stereo link is on; the unit slot while the
+            panel edits unit 2). Inside an open edit, the first write that changes the panel marks
+            the preset modified at once, so that a state the host saves in the middle of a drag
+            carries the status of the values it holds. */
         void setKnob (int knob, float value);
         void resetKnob (int knob);
         void setToggle (int toggle, bool on);
@@ -71,7 +78,10 @@ namespace tembra
         bool enterValueText (int knob, const juce::String& text);
 
         // Commit and status
-        /** Turns the open edit into an undo step. A step made by the mouse wheel names its control
+        /** Turns the open edit into an undo step, which also takes the preset status back. An edit
+            that ended where it began records nothing and gives back the status it found (a drag
+            away and back marked the preset modified only while it was away). A step made by the
+            mouse wheel names its control
             in wheelControl (a knob key or "character"); with newTransaction false it joins the
             current transaction only when that transaction's latest step is a wheel step on the
             same control, so a burst of wheel steps is one undo step but never takes in a step of
@@ -80,15 +90,36 @@ namespace tembra
         void markModified();
 
         // Slots, units and presets
+        /** Copies the live panel into the other slot, as an undo step ("Copy: A → B"). */
         void copyToOtherSlot();
+
+        /** Switches to an A/B slot (switchSlot), as an undo step ("Slot: B"), turning the panel to
+            unit 1 first. Each slot keeps its own preset name and status. */
         void selectSlot (int slot);
         void setPanelUnit (int unit);
+
+        /** Applies a preset as an undo step ("Preset: " and its name), whose undo brings back the
+            preset name and status it replaced. */
         void selectPreset (int index);
         void stepPreset (int delta);
         /** Hands the second unit's settings text to the processor when it changed: the rows of
             the filled unit slot, or, without one, an empty text (the engine then runs the second
             unit on the first unit's rows). Called on every editor tick. */
         void publishUnit2();
+
+        // Undo and redo
+        /** The processor's undo history (panelHistory: emptied first when the host restored a
+            state since its steps were made). */
+        juce::UndoManager& history() const;
+
+        /** Whether undo (redo) can take a step now: never while the panel edits unit 2, whose
+            settings are no part of the steps (a step would write unit 1's hidden settings). */
+        bool canUndo() const;
+        bool canRedo() const;
+
+        /** Takes one step back (forward); false, and nothing changed, when it cannot. */
+        bool undo();
+        bool redo();
 
         /** The processor's UI state record, read again first when the host has restored a state
             since it was read, so that a change made through it lands on the restored record.
@@ -114,9 +145,15 @@ namespace tembra
         /** Whether the undo manager's current transaction ends with a wheel step on that control. */
         bool continuesWheelStep (const juce::String& wheelControl) const;
 
+        /** Inside an open edit: marks the preset modified once the edit has changed the panel. */
+        void noteEditProgress();
+
         juce::String lastUnit2Json;
         Snapshot baseline;
         bool hasBaseline = false;
+        PresetShown baselinePreset;   ///< the preset the top bar named when the edit opened
+        int baselineVersion = 0;      ///< the processor's state version when the edit opened
+        bool markedDuringEdit = false;   ///< the open edit marked the preset modified
         juce::Array<juce::RangedAudioParameter*> gestureParams;
 
         JUCE_DECLARE_NON_COPYABLE (PanelController)

@@ -141,23 +141,68 @@ namespace tembra
         return s;
     }
 
+    namespace
+    {
+        // What apply writes for one knob: a choice's index through the parameter's range, any
+        // other value clamped to 0 to 1.
+        float knobTarget (const juce::RangedAudioParameter& p, int knob, float stored)
+        {
+            return isChoiceKnob (knob) ? normalisedForPlain (p, stored) : juce::jlimit (0.0f, 1.0f, stored);
+        }
+
+        float characterTarget (const juce::RangedAudioParameter& p, int character)
+        {
+            return normalisedForPlain (p, (float) juce::jlimit (0, kCharacterCount - 1, character));
+        }
+
+        bool knobsDiffer (float a, float b)   { return ! (std::abs (a - b) <= 1.0e-5f); }
+    }
+
     void Snapshot::apply (juce::AudioProcessorValueTreeState& parameters) const
     {
         for (int k = 0; k < kNumKnobs; ++k)
-        {
             if (auto* p = find (parameters, kKnobIds[k]))
-            {
-                const float stored = knobs[(size_t) k];
-                applyIfDifferent (p, isChoiceKnob (k) ? normalisedForPlain (*p, stored) : juce::jlimit (0.0f, 1.0f, stored));
-            }
-        }
+                applyIfDifferent (p, knobTarget (*p, k, knobs[(size_t) k]));
 
         for (int t = 0; t < kNumToggles; ++t)
             if (t != kPowerToggle)
                 applyIfDifferent (find (parameters, kToggleIds[t]), toggles[(size_t) t] ? 1.0f : 0.0f);
 
         if (auto* p = find (parameters, "character"))
-            applyIfDifferent (p, normalisedForPlain (*p, (float) juce::jlimit (0, kCharacterCount - 1, character)));
+            applyIfDifferent (p, characterTarget (*p, character));
+    }
+
+    void Snapshot::applyChanges (juce::AudioProcessorValueTreeState& parameters, const Snapshot& from, const Snapshot& to)
+    {
+        for (int k = 0; k < kNumKnobs; ++k)
+            if (knobsDiffer (from.knobs[(size_t) k], to.knobs[(size_t) k]))
+                if (auto* p = find (parameters, kKnobIds[k]))
+                    applyIfDifferent (p, knobTarget (*p, k, to.knobs[(size_t) k]));
+
+        for (int t = 0; t < kNumToggles; ++t)
+            if (t != kPowerToggle && from.toggles[(size_t) t] != to.toggles[(size_t) t])
+                applyIfDifferent (find (parameters, kToggleIds[t]), to.toggles[(size_t) t] ? 1.0f : 0.0f);
+
+        if (from.character != to.character)
+            if (auto* p = find (parameters, "character"))
+                applyIfDifferent (p, characterTarget (*p, to.character));
+    }
+
+    Snapshot Snapshot::asApplied (juce::AudioProcessorValueTreeState& parameters) const
+    {
+        auto held = *this;
+
+        for (int k = 0; k < kNumKnobs; ++k)
+        {
+            if (auto* p = find (parameters, kKnobIds[k]))
+            {
+                const float normalised = p->convertTo0to1 (p->convertFrom0to1 (knobTarget (*p, k, knobs[(size_t) k])));
+                held.knobs[(size_t) k] = isChoiceKnob (k) ? (float) juce::roundToInt (p->convertFrom0to1 (normalised)) : normalised;
+            }
+        }
+
+        held.character = juce::jlimit (0, kCharacterCount - 1, character);
+        return held;
     }
 
     Snapshot Snapshot::makeDefault()
@@ -189,7 +234,7 @@ namespace tembra
     bool Snapshot::operator== (const Snapshot& other) const
     {
         for (size_t k = 0; k < (size_t) kNumKnobs; ++k)
-            if (! (std::abs (knobs[k] - other.knobs[k]) <= 1.0e-5f))
+            if (knobsDiffer (knobs[k], other.knobs[k]))
                 return false;
 
         for (size_t t = 0; t < (size_t) kPowerToggle; ++t)

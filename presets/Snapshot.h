@@ -64,6 +64,18 @@ namespace tembra
             differing parameter in its own change gesture. */
         void apply (juce::AudioProcessorValueTreeState& parameters) const;
 
+        /** Writes into the parameters only the controls that differ between from and to (a knob by
+            more than 1e-5, a toggle other than power, the character), each with its value in to,
+            as apply writes it. The controls the two share are left as the parameters hold them, so
+            a step taken back or done again leaves alone what changed elsewhere since (the host's
+            automation of another control). */
+        static void applyChanges (juce::AudioProcessorValueTreeState& parameters, const Snapshot& from, const Snapshot& to);
+
+        /** The snapshot as the parameters hold it once applied: a continuous knob on its
+            parameter's steps, a choice on a legal index, the character clamped. A knob whose
+            parameter is missing keeps its value. */
+        Snapshot asApplied (juce::AudioProcessorValueTreeState& parameters) const;
+
         /** The default panel state. */
         static Snapshot makeDefault();
 

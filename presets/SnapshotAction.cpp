@@ -1,4 +1,6 @@
 #include "presets/SnapshotAction.h"
+#include "engine/TembraProcessor.h"
+#include "presets/CurrentPreset.h"
 
 #include <cmath>
 
@@ -10,16 +12,47 @@ namespace tembra
     {
     }
 
+    SnapshotAction::SnapshotAction (TembraProcessor& p, const Snapshot& b, const Snapshot& a,
+                                    const PresetShown& shownBefore, const PresetShown& shownAfter, const juce::String& wheel)
+        : parameters (&p.parameters), before (b), after (a), wheelControl (wheel), processor (&p),
+          presetBefore (shownBefore), presetAfter (shownAfter)
+    {
+    }
+
     bool SnapshotAction::perform()
     {
-        after.apply (*parameters);
+        go (before, after, presetBefore, presetAfter);
         return true;
     }
 
     bool SnapshotAction::undo()
     {
-        before.apply (*parameters);
+        go (after, before, presetAfter, presetBefore);
         return true;
+    }
+
+    void SnapshotAction::go (const Snapshot& from, const Snapshot& to, const PresetShown& left, const PresetShown& reached)
+    {
+        Snapshot::applyChanges (*parameters, from, to);
+
+        if (processor == nullptr)
+            return;
+
+        reloadUiStateIfRestored (*processor);
+        auto& record = processor->uiRecord;
+        const auto current = record.shownPreset();
+        auto shown = current;
+
+        if (current.samePreset (left))
+            shown = presetToShow (*processor, reached, to);
+        else if (from != to && current.status != presetStatus::deleted)
+            shown.status = presetStatus::modified;
+
+        if (shown != current)
+        {
+            record.showPreset (shown);
+            saveUiState (*processor);
+        }
     }
 
     int SnapshotAction::getSizeInUnits() { return 1; }
@@ -119,5 +152,16 @@ namespace tembra
     juce::String makeUndoLabel (const juce::String& description)
     {
         return description + "\t" + juce::Time::getCurrentTime().formatted ("%H:%M");
+    }
+
+    juce::UndoManager& panelHistory (TembraProcessor& processor)
+    {
+        if (const int version = processor.stateVersion.load(); version != processor.undoHistoryVersion)
+        {
+            processor.undoManager.clearUndoHistory();
+            processor.undoHistoryVersion = version;
+        }
+
+        return processor.undoManager;
     }
 }

@@ -96,6 +96,13 @@ namespace tembra
         panelUnit = readInt (object->getProperty ("ed")) == 1 ? 1 : 0;
     }
 
+    void UiState::showPreset (const PresetShown& shown)
+    {
+        presetIndex = shown.index;
+        presetName = shown.name;
+        presetStatus = shown.status;
+    }
+
     void saveUiState (TembraProcessor& processor)
     {
         auto& record = processor.uiRecord;
@@ -123,6 +130,9 @@ namespace tembra
         const int version = processor.stateVersion.load();
         const auto text = processor.getUiState();
         auto& record = processor.uiRecord;
+
+        if (version == record.syncedVersion && text == record.syncedText)
+            return;
 
         record.fromJson (text);
         record.syncedText = text;

@@ -286,6 +286,11 @@ namespace tembra::ui
     }
 
     //==============================================================================
+    juce::String SaveAsPopup::unitTwoProblem()
+    {
+        return "The panel shows unit 2, and a preset keeps unit 1's settings. Turn the panel back to unit 1 to save it.";
+    }
+
     void SaveAsPopup::save()
     {
         auto& controller = host.getController();
@@ -295,6 +300,13 @@ namespace tembra::ui
 
         const auto* edited = userPresetAt (library, presetIndex);
         const bool editing = edited != nullptr;
+
+        if (! editing && controller.isEditingUnit2())
+        {
+            errorText = unitTwoProblem();
+            repaint();
+            return;
+        }
 
         Preset preset;
         preset.name = nameField.getText().trim();

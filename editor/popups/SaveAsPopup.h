@@ -48,6 +48,10 @@ namespace tembra::ui
         static juce::Rectangle<float> cancelBounds() noexcept { return { 258.0f, 286.0f, 78.0f, 28.0f }; }
         static juce::Rectangle<float> saveBounds() noexcept { return { 344.0f, 286.0f, 78.0f, 28.0f }; }
 
+        /** Why the live panel cannot become a preset while the panel edits unit 2: a preset keeps
+            unit 1's settings, which the panel does not show then. */
+        static juce::String unitTwoProblem();
+
         /** The tags as typed: lower case, split at commas, each trimmed, empty ones dropped. */
         static juce::StringArray tagsFromText (const juce::String& text);
 

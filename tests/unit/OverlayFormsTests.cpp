@@ -249,7 +249,7 @@ TEST (OverlayForms, PresetFileCommands)
     h.fileDialogs.back().chosen (juce::File());
     EXPECT_EQ (h.processor->uiRecord.presetStatus, "FACTORY");
 
-    // Load: the preset is named after the file, shown with the origin FILE; no undo step.
+    // Load: the preset is named after the file, shown with the origin FILE, as an undo step.
     h.set ("mix", 100.0f);
     const auto steps = h.undoSteps();
     overlay.presetFile (false);
@@ -258,7 +258,7 @@ TEST (OverlayForms, PresetFileCommands)
     EXPECT_EQ (h.get ("mix"), 30.0f);
     EXPECT_EQ (h.editor->getTopBar().getPresetName(), "Room");
     EXPECT_EQ (h.editor->getTopBar().getOrigin(), "FILE");
-    EXPECT_EQ (h.undoSteps(), steps);
+    EXPECT_EQ (h.undoSteps(), steps + 1);
     h.tick();   // the host-restore path reads the same record
     EXPECT_EQ (h.editor->getTopBar().getPresetName(), "Room");
 

@@ -99,7 +99,7 @@ TEST_F (PanelControllerTest, DragWithStereoLinkMovesBothRowsInTheSameGestures)
     EXPECT_EQ (lastUndoDescription(), utf8 (u8"THRESHOLD  -10.0 dB \u2192 -16.0 dB"));
     EXPECT_EQ (processor.uiRecord.presetStatus, "MODIFIED");
     EXPECT_TRUE (processor.getUiState().contains ("\"pdirty\": \"MODIFIED\""));
-    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (changes, 2);   // when the drag first changed the panel, and at its commit
 
     events.events.clear();
     drag (10, { 0.5f });
@@ -115,11 +115,15 @@ TEST_F (PanelControllerTest, DragWithStereoLinkMovesBothRowsInTheSameGestures)
 
 TEST_F (PanelControllerTest, NoStepForADragBackToTheStartOrAPowerClick)
 {
+    // Away, the preset shows modified; back at the start, the status it had.
     drag (1, { 4.0f, 1.0f });
+    EXPECT_EQ (changes, 2);
+    changes = 0;
     controller.setToggle (kPowerToggle, false);
 
     EXPECT_EQ (undoSteps(), 0);
     EXPECT_EQ (processor.uiRecord.presetStatus, "FACTORY");
+    EXPECT_TRUE (processor.getUiState().contains ("\"pdirty\": \"FACTORY\""));
     EXPECT_EQ (events.of ("power"), (Events { "begin:power", "set:power", "end:power" }));
     EXPECT_FALSE (controller.getToggle (kPowerToggle));
     EXPECT_EQ (changes, 0);
@@ -551,7 +555,8 @@ TEST_F (PanelControllerTest, AbSlots)
     EXPECT_FLOAT_EQ (normalised (processor, "mix"), 0.3f);
     controller.selectSlot (1);
     EXPECT_FLOAT_EQ (normalised (processor, "mix"), 0.9f);
-    EXPECT_EQ (undoSteps(), 0);
+    EXPECT_EQ (undoSteps(), 3);   // each switch is a step of its own
+    EXPECT_EQ (lastUndoDescription(), "Slot: B");
 
     controller.selectSlot (7);   // clamped to 3, which starts as a copy
     EXPECT_EQ (processor.uiRecord.activeSlot, 3);

@@ -97,7 +97,8 @@ TEST_F (PresetFiles, ASavedFileLoadsTheSameStateIntoAnotherInstance)
     EXPECT_TRUE (other.processor.uiRecord.unitSlots[1].filled);
     EXPECT_EQ (other.processor.uiRecord.unitSlots[1].snapshot, rig.processor.uiRecord.unitSlots[1].snapshot);
     EXPECT_EQ (other.processor.uiRecord.panelUnit, 1);
-    EXPECT_EQ (other.processor.undoManager.getUndoDescriptions().size(), 0);   // no undo step
+    EXPECT_EQ (other.processor.undoManager.getUndoDescriptions().size(), 1);   // the load is a step
+    EXPECT_TRUE (other.processor.undoManager.getUndoDescription().startsWith ("Preset file: My Bus\t"));
     EXPECT_EQ (otherChanges, 1);
 
     // The name and the status are in the instance's own UI state text, which the editor reloads.
