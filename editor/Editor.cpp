@@ -25,6 +25,19 @@ namespace tembra::ui
         {
             return peak > 0.0f ? std::max (20.0f * std::log10 (peak), floorDb) : floorDb;
         }
+
+        /** Visible up to a window on the screen: Component::isShowing without its question
+            whether that window is minimised, which on X11 reads a window manager's property from
+            the server (a round trip, and an X error where no window manager ever ran). A window
+            embedded in a host's has no such state of its own anyway. */
+        bool isOnScreen (const juce::Component& c)
+        {
+            for (auto* each = &c; each != nullptr; each = each->getParentComponent())
+                if (! each->isVisible())
+                    return false;
+
+            return c.getPeer() != nullptr;
+        }
     }
 
     std::unique_ptr<juce::Drawable> makeDrawableImage (const juce::Image& image)
@@ -164,7 +177,7 @@ namespace tembra::ui
 
         // Hidden in the middle of a drag (some hosts only hide the window when the user closes it),
         // or taken off the screen: the release will go elsewhere, so the drag ends here.
-        const bool showing = isShowing();
+        const bool showing = isOnScreen (*this);
 
         if (wasShowing && ! showing)
             releaseDrags();

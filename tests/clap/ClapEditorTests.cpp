@@ -2,12 +2,14 @@
 // removed, and the gestures of a knob dragged in it by the X server's pointer reported to the
 // host; in hosts that run the plug-in's GUI from their own main loop (timer-support and
 // posix-fd-support) and may never answer request_callback, and in hosts that only answer it. A
-// host's window destroyed under the editor raises no X error in the host's process. A state
-// reopened at another oversampling factor while the editor shows, in a host that restarts the
-// plug-in within the request (and closes the editor there), leaves the host's main loop intact.
+// host's window destroyed under the editor raises no X error in the host's process, nor does the
+// editor on a display without a window manager. A state reopened at another oversampling factor
+// while the editor shows, in a host that restarts the plug-in within the request (and closes the
+// editor there), leaves the host's main loop intact.
 #include "ClapTestSupport.h"
 #include "support/HostedDesktop.h"
 #include "support/WaitLimit.h"
+#include "support/WindowManagerCheck.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -221,6 +223,19 @@ namespace
     };
 
     INSTANTIATE_TEST_SUITE_P (Hosts, EditorTest, ::testing::ValuesIn (hostModes));
+
+    /** The editor on a display where no window manager runs (ctest gives it one of its own). */
+    class BareDisplayEditor : public EditorFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            if (std::getenv ("DISPLAY") != nullptr && tembra::test::displayHasWindowManager())
+                GTEST_SKIP() << "needs a display without a window manager (ctest gives it one of its own)";
+
+            EditorFixture::SetUp();
+        }
+    };
 }
 
 TEST_P (EditorTest, EmbedsDrawsScalesAndGoes)
@@ -538,6 +553,35 @@ TEST_F (EditorFixture, ASessionReopenedAtSixteenTimesWithTheEditorOpenKeepsTheHo
     // The editor opens again, and the loop runs it.
     openEditor();
     EXPECT_EQ (1u, host.timers.size());
+}
+
+TEST_F (BareDisplayEditor, RaisesNoXErrorInTheHost)
+{
+    // Where no window manager ever ran, the server knows none of its properties (WM_STATE,
+    // WM_PROTOCOLS): the editor opened, left running, worked by the pointer, hidden, shown and
+    // closed must raise no X error in the host's process-wide handler, which ends a GTK host
+    // (and one that leaves Xlib's default handler in place).
+    openEditor();
+    pumpFor (2000);
+
+    if (tembra::test::PointerDrag::available())
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, children().front(), DefaultRootWindow (display), (int) editorWidth / 4,
+                               (int) editorHeight / 4, &rootX, &rootY, &child);
+        tembra::test::PointerDrag drag (rootX, rootY, 40);
+        ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }));
+        pumpFor (500);
+    }
+
+    EXPECT_TRUE (gui->hide (p));
+    pumpFor (300);
+    EXPECT_TRUE (gui->show (p));
+    pumpFor (300);
+    gui->destroy (p);
+    pumpFor (300);
+    EXPECT_EQ (0, foreignErrors.load()) << "the last: error " << lastForeignError.load() << " on request " << lastForeignRequest.load();
 }
 
 TEST (ClapGui, RefusedWithoutAnXServer)
