@@ -73,7 +73,8 @@ done
 [ -n "$display" ] || { echo "no free X display number"; exit 1; }
 
 Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$t/xvfb.log" 2>&1 & pids+=($!)
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$t/jackd.log" 2>&1 & pids+=($!)
+# Not in real time: that needs a privilege, and the dummy backend's clock serves as well here.
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$t/jackd.log" 2>&1 & pids+=($!)
 
 for _ in $(seq 1 $((loadLimit * 10))); do
     [ -e "/tmp/.X11-unix/X$display" ] && break
