@@ -5,7 +5,8 @@
 // value and Return set the knob in the host; a right-click on the undo key opens the undo history
 // (and undoes nothing), and Escape closes it; a click on the preset name opens the preset browser,
 // and a click on a factory preset there loads its values into the host; a drag whose window is
-// hidden before the release (as Ardour closes plug-in windows) ends, and the next moves move nothing.
+// hidden before the release (as Ardour closes plug-in windows) ends with the release, and the next
+// moves move nothing.
 // No X error of the plug-in's own reaches the host's error handler, with a window manager or
 // without one (where the typing test runs).
 
@@ -435,8 +436,10 @@ TEST_F (Vst3EditorDesktop, ADragWhoseWindowIsHiddenEndsAndTheNextMovesMoveNothin
     window->setVisible (false);
     settle (300);
 
-    // Released while hidden, shown again, the pointer moved up and down over the knob.
+    // Released while hidden: the drag ends then (its value bubble with it), before the window
+    // shows again. Shown again, the pointer moved up and down over the knob.
     xdotool ("mouseup 1");
+    EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end " + index); })) << host.events.joinIntoString (", ");
     window->setVisible (true);
     window->toFront (false);
     ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && paintedShare (display, editor->getScreenBounds()) > 0.9; }));
