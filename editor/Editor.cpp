@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 
 #include "editor/AssetPreload.h"
+#include "editor/PointerButtons.h"
 #include "editor/SharedAssets.h"
 #include "engine/TembraProcessor.h"
 #include "kit/UiClock.h"
@@ -25,6 +26,19 @@ namespace tembra::ui
         float levelInDb (float peak)
         {
             return peak > 0.0f ? std::max (20.0f * std::log10 (peak), floorDb) : floorDb;
+        }
+
+        /** Visible up to a window on the screen: Component::isShowing without its question
+            whether that window is minimised, which on X11 reads a window manager's property from
+            the server (a round trip, and an X error where no window manager ever ran). A window
+            embedded in a host's has no such state of its own anyway. */
+        bool isOnScreen (const juce::Component& c)
+        {
+            for (auto* each = &c; each != nullptr; each = each->getParentComponent())
+                if (! each->isVisible())
+                    return false;
+
+            return c.getPeer() != nullptr;
         }
     }
 
@@ -169,15 +183,7 @@ namespace tembra::ui
         // A press or key read into the window system's queue by some round trip would otherwise
         // wait there for the next event from the server.
         olvar::platform::deliverQueuedWindowEvents();
-
-        // Hidden in the middle of a drag (some hosts only hide the window when the user closes it),
-        // or taken off the screen: the release will go elsewhere, so the drag ends here.
-        const bool showing = isShowing();
-
-        if (wasShowing && ! showing)
-            releaseDrags();
-
-        wasShowing = showing;
+        endOrphanedDrags();
 
         if (const int version = processor.stateVersion.load(); version != lastStateVersion)
         {
@@ -323,6 +329,29 @@ namespace tembra::ui
     {
         panel.releaseDrag();
         strip.releaseDrag();
+    }
+
+    void Editor::endOrphanedDrags()
+    {
+        // Hidden in the middle of a drag (some hosts only hide the window when the user closes it),
+        // or taken off the screen: the release will go elsewhere, so the drag ends here.
+        const bool showing = isOnScreen (*this);
+
+        if (wasShowing && ! showing)
+            releaseDrags();
+
+        wasShowing = showing;
+
+        // A host that hides its own window around ours leaves the editor on the screen as far as
+        // it can tell, and the release goes elsewhere too: the buttons are asked while a drag goes
+        // on. Up at two ticks in a row, the drag ends (a release of our own has been handled by
+        // then: the question itself reads it into the queue that the next tick hands over).
+        const bool buttonsUp = (panel.isDragging() || strip.isDragging()) && ! isMouseButtonStillDown (*this);
+
+        if (buttonsUp && dragButtonsWereUp)
+            releaseDrags();
+
+        dragButtonsWereUp = buttonsUp;
     }
 
     void Editor::mouseDown (const juce::MouseEvent& e)

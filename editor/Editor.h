@@ -132,7 +132,8 @@ namespace tembra::ui
         juce::uint32 peakUntilMs = 0;
         bool peakHeld = false;   ///< peakUntilMs is a deadline still ahead
 
-        bool wasShowing = false;   ///< on the screen at the previous tick
+        bool wasShowing = false;         ///< on the screen at the previous tick
+        bool dragButtonsWereUp = false;  ///< a drag went on at the previous tick with no button held
 
         void hookUpCallbacks();
         void hookUpUpdateResults();
@@ -144,6 +145,10 @@ namespace tembra::ui
         /** Ends the panel's and the strip's drags, which no release will end while the window is
             off the screen. */
         void releaseDrags();
+
+        /** Ends a drag that lost its release (the window hidden or taken off the screen, or the
+            host's window around it hidden), from the tick. */
+        void endOrphanedDrags();
 
         /** Hosts panel (at size, scaled to fit the window less margin, at most 0.86) in a new glass
             layer over the whole window, closing whatever was open first. */

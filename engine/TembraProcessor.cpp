@@ -214,8 +214,9 @@ namespace tembra
 
     juce::AudioProcessorEditor* TembraProcessor::createEditor()
     {
-        // The editor's window lives inside the host's, which the host may destroy at any moment.
-        olvar::platform::dropDeadWindowErrors();
+        // The editor's window lives inside the host's, which the host may destroy at any moment,
+        // on a server that may have no window manager.
+        olvar::platform::dropOwnWindowErrors();
         return new ui::Editor (*this);
     }
 

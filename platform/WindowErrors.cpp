@@ -41,7 +41,7 @@ namespace olvar::platform
         }
     }
 
-    void dropDeadWindowErrors()
+    void dropOwnWindowErrors()
     {
         auto* windowSystem = juce::XWindowSystem::getInstance();
         auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
@@ -50,10 +50,10 @@ namespace olvar::platform
             return;
 
         if (auto setConverter = findSetErrorConverter())
-            for (int code : { BadWindow, BadDrawable, BadMatch, BadGC, BadPixmap })
+            for (int code : { BadWindow, BadDrawable, BadMatch, BadGC, BadPixmap, BadAtom })
                 setConverter (display, code, dropError);
     }
    #else
-    void dropDeadWindowErrors() {}
+    void dropOwnWindowErrors() {}
    #endif
 }

@@ -19,7 +19,7 @@ tembra_setup()
 
     # The typefaces that the build embeds (pinned npm packages and Debian's DejaVu Sans).
     "$TEMBRA_ROOT/tools/fetch-fonts.sh" "$TEMBRA_ROOT"
-    tembra_setup_clap_scanner
+    tembra_setup_qtractor
 }
 
 # Installs those of the given Debian packages that are missing (apt-get, with sudo unless root).
@@ -40,9 +40,23 @@ tembra_install_packages()
     fi
 }
 
-# qtractor's plug-in scanner lets a test load Tembra.clap in an outside host. The qtractor package
-# itself pulls in JACK, FFmpeg and Qt's GUI (about 70 packages), so only the scanner is taken from
-# it; it needs nothing but libqt6core6 (in the list above). Without it, that test is skipped.
+# qtractor, an outside CLAP host: a test reopens a saved session holding Tembra.clap in it, with
+# JACK's dummy backend and a stand-in for the ALSA sequencer built from source (jackd2,
+# libasound2-dev; gcc comes with g++). With what it pulls in (JACK, FFmpeg, Qt's GUI) that is about
+# 70 packages, 34 MB to fetch and a minute and a half to install. Where they cannot be installed,
+# that test is skipped, and only qtractor's plug-in scanner is taken from the package for the scan
+# test (it needs nothing but libqt6core6, in the list above).
+tembra_setup_qtractor()
+{
+    if (tembra_install_packages qtractor jackd2 libasound2-dev); then
+        return 0
+    fi
+
+    echo "qtractor could not be installed: the test that reopens a session in it will be skipped"
+    tembra_setup_clap_scanner
+}
+
+# qtractor's plug-in scanner alone, from the package. Without it, the scan test is skipped.
 tembra_setup_clap_scanner()
 {
     local ours=/usr/local/lib/tembra/qtractor/qtractor_plugin_scan

@@ -11,9 +11,12 @@ namespace tembra::clap
 
     ClapMainLoop::~ClapMainLoop()
     {
+        // The host calls this instance no more: everything goes now.
         stopWatch();
-        stopFollowUp();
         stopEditorLoop();
+        timerCallbacks = 0;
+        descriptorCallbacks.clear();
+        releaseIdle();
     }
 
     void ClapMainLoop::connect()
@@ -35,26 +38,131 @@ namespace tembra::clap
        #endif
     }
 
+    //==============================================================================================
+    ClapMainLoop::HostCallback::HostCallback (ClapMainLoop& l, int descriptor)
+        : loop (l), fd (descriptor)
+    {
+        if (fd < 0)
+            ++loop.timerCallbacks;
+        else
+            loop.descriptorCallbacks.push_back (fd);
+    }
+
+    ClapMainLoop::HostCallback::~HostCallback()
+    {
+        if (fd < 0)
+        {
+            --loop.timerCallbacks;
+        }
+        else
+        {
+            auto& calls = loop.descriptorCallbacks;
+            const auto found = std::find (calls.begin(), calls.end(), fd);
+
+            if (found != calls.end())
+                calls.erase (found);
+        }
+    }
+
+    bool ClapMainLoop::insideCallbackOf (int fd) const noexcept
+    {
+        return std::find (descriptorCallbacks.begin(), descriptorCallbacks.end(), fd) != descriptorCallbacks.end();
+    }
+
+    //==============================================================================================
     bool ClapMainLoop::registerTimer (uint32_t periodMs, clap_id& id)
     {
+        if (id != clapInvalidId)
+            return true;
+
+        // One of the same period left idle is taken up again: the host's table stays as it is.
+        const auto idle = std::find_if (idleTimers.begin(), idleTimers.end(), [periodMs] (const IdleTimer& t) { return t.periodMs == periodMs; });
+
+        if (idle != idleTimers.end())
+        {
+            id = idle->id;
+            idleTimers.erase (idle);
+            return true;
+        }
+
         clap_id newId = clapInvalidId;
 
-        if (id != clapInvalidId || hostTimers == nullptr || ! hostTimers->register_timer (&host, periodMs, &newId)
-            || newId == clapInvalidId)
-            return id != clapInvalidId;
+        if (hostTimers == nullptr || ! hostTimers->register_timer (&host, periodMs, &newId) || newId == clapInvalidId)
+            return false;
 
         id = newId;
         return true;
     }
 
-    void ClapMainLoop::unregisterTimer (clap_id& id)
+    void ClapMainLoop::unregisterTimer (uint32_t periodMs, clap_id& id)
     {
-        if (id != clapInvalidId && hostTimers != nullptr)
+        if (id == clapInvalidId)
+            return;
+
+        if (timerCallbacks > 0)
+            idleTimers.push_back ({ id, periodMs });
+        else if (hostTimers != nullptr)
             hostTimers->unregister_timer (&host, id);
 
         id = clapInvalidId;
     }
 
+    bool ClapMainLoop::registerDescriptor (int fd)
+    {
+        if (isOwnDescriptor (fd))
+            return true;
+
+        const auto idle = std::find (idleFds.begin(), idleFds.end(), fd);
+
+        if (idle != idleFds.end())
+            idleFds.erase (idle);
+        else if (hostDescriptors == nullptr || ! hostDescriptors->register_fd (&host, fd, CLAP_POSIX_FD_READ))
+            return false;
+
+        registeredFds.push_back (fd);
+        return true;
+    }
+
+    void ClapMainLoop::unregisterDescriptor (int fd)
+    {
+        const auto found = std::find (registeredFds.begin(), registeredFds.end(), fd);
+
+        if (found == registeredFds.end())
+            return;
+
+        registeredFds.erase (found);
+
+        if (insideCallbackOf (fd))
+            idleFds.push_back (fd);
+        else
+            hostDescriptors->unregister_fd (&host, fd);
+    }
+
+    void ClapMainLoop::releaseIdle()
+    {
+        if (timerCallbacks == 0)
+        {
+            for (const auto& t : idleTimers)
+                hostTimers->unregister_timer (&host, t.id);
+
+            idleTimers.clear();
+        }
+
+        for (auto it = idleFds.begin(); it != idleFds.end();)
+        {
+            if (insideCallbackOf (*it))
+            {
+                ++it;
+            }
+            else
+            {
+                hostDescriptors->unregister_fd (&host, *it);
+                it = idleFds.erase (it);
+            }
+        }
+    }
+
+    //==============================================================================================
     bool ClapMainLoop::startEditorLoop()
     {
         editorLoopWanted = true;
@@ -73,12 +181,11 @@ namespace tembra::clap
     void ClapMainLoop::stopEditorLoop()
     {
         editorLoopWanted = false;
-        unregisterTimer (editorTimer);
+        unregisterTimer (editorPeriodMs, editorTimer);
 
-        for (auto fd : registeredFds)
-            hostDescriptors->unregister_fd (&host, fd);
+        for (auto fd : std::vector<int> (registeredFds))
+            unregisterDescriptor (fd);
 
-        registeredFds.clear();
         syncedGeneration = -1;
 
         if (loopAnnounced)
@@ -88,16 +195,6 @@ namespace tembra::clap
         }
     }
 
-    bool ClapMainLoop::startFollowUp()
-    {
-        return registerTimer (followUpPeriodMs, followUpTimer);
-    }
-
-    void ClapMainLoop::stopFollowUp()
-    {
-        unregisterTimer (followUpTimer);
-    }
-
     bool ClapMainLoop::startWatch()
     {
         return registerTimer (watchPeriodMs, watchTimer);
@@ -105,17 +202,22 @@ namespace tembra::clap
 
     void ClapMainLoop::stopWatch()
     {
-        unregisterTimer (watchTimer);
+        unregisterTimer (watchPeriodMs, watchTimer);
     }
 
     bool ClapMainLoop::isOwnTimer (clap_id id) const noexcept
     {
-        return id != clapInvalidId && (id == editorTimer || id == followUpTimer || id == watchTimer);
+        return id != clapInvalidId && (id == editorTimer || id == watchTimer);
     }
 
     bool ClapMainLoop::isOwnDescriptor (int fd) const noexcept
     {
         return std::find (registeredFds.begin(), registeredFds.end(), fd) != registeredFds.end();
+    }
+
+    bool ClapMainLoop::isIdleDescriptor (int fd) const noexcept
+    {
+        return std::find (idleFds.begin(), idleFds.end(), fd) != idleFds.end();
     }
 
     void ClapMainLoop::syncDescriptors()
@@ -127,21 +229,11 @@ namespace tembra::clap
         syncedGeneration = session.descriptorsGeneration();
         const auto current = session.descriptors();
 
-        for (auto it = registeredFds.begin(); it != registeredFds.end();)
-        {
-            if (std::find (current.begin(), current.end(), *it) == current.end())
-            {
-                hostDescriptors->unregister_fd (&host, *it);
-                it = registeredFds.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
+        for (auto fd : std::vector<int> (registeredFds))
+            if (std::find (current.begin(), current.end(), fd) == current.end())
+                unregisterDescriptor (fd);
 
         for (auto fd : current)
-            if (! isOwnDescriptor (fd) && hostDescriptors->register_fd (&host, fd, CLAP_POSIX_FD_READ))
-                registeredFds.push_back (fd);
+            registerDescriptor (fd);
     }
 }

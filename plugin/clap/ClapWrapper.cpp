@@ -433,7 +433,6 @@ namespace tembra::clap
         }
 
         mainLoop.stopWatch();
-        mainLoop.stopFollowUp();
         mainLoop.stopEditorLoop();
         editorHost.reset();
 
@@ -477,6 +476,8 @@ namespace tembra::clap
         if (! initialised || active || ! isMainThread())
             return false;
 
+        mainLoop.releaseIdle();
+
         if (! std::isfinite (sampleRate) || sampleRate < lowestSampleRate || sampleRate > highestSampleRate || maxFrames == 0)
             return false;
 
@@ -513,8 +514,9 @@ namespace tembra::clap
 
         active = false;
         processing = false;
+        watchingLoadedState = false;
+        mainLoop.releaseIdle();
         mainLoop.stopWatch();
-        updateFollowUp();   // nothing is awaited from the host while inactive
         processor->releaseResources();
     }
 
@@ -559,29 +561,53 @@ namespace tembra::clap
 
     void ClapWrapper::onMainThread()
     {
-        if (isMainThread())
-            serviceMainThread();
+        if (! isMainThread())
+            return;
+
+        mainLoop.releaseIdle();
+        serviceMainThread();
     }
 
     void ClapWrapper::onTimer (clap_id id)
     {
-        if (! isMainThread() || ! mainLoop.isOwnTimer (id))
+        if (! isMainThread())
             return;
 
-        // The watch stands in for a host that leaves request_callback unanswered: it acts only
-        // while a call is asked for and still outstanding.
-        if (! mainLoop.isWatch (id) || callbackRequested.load())
+        // Until this returns, the host is inside its timer loop: no timer is taken from it.
+        const auto call = ClapMainLoop::HostCallback::forTimer (mainLoop);
+        mainLoop.releaseIdle();
+
+        if (! mainLoop.isOwnTimer (id))
+            return;
+
+        // The watch stands in for a host that leaves request_callback unanswered, and follows up
+        // what the glue waits for from the host: it acts only while either is outstanding.
+        if (! mainLoop.isWatch (id) || callbackRequested.load() || awaitingHost())
             serviceMainThread();
     }
 
     void ClapWrapper::onFd (int fd, clap_posix_fd_flags)
     {
-        if (isMainThread() && mainLoop.isOwnDescriptor (fd))
+        if (! isMainThread())
+            return;
+
+        // Until this returns, the host is inside its call for this descriptor: it stays registered.
+        const auto call = ClapMainLoop::HostCallback::forDescriptor (mainLoop, fd);
+        mainLoop.releaseIdle();
+
+        // One left idle may still hold JUCE's data: reading it keeps the host from calling again.
+        if (mainLoop.isOwnDescriptor (fd) || mainLoop.isIdleDescriptor (fd))
             serviceMainThread();
     }
 
     void ClapWrapper::serviceMainThread()
     {
+        // A host may run its own loop inside a call made from here (while it restarts the
+        // instance within request_restart): the calls that reach us meanwhile wait for the next.
+        if (servicing)
+            return;
+
+        const juce::ScopedValueSetter<bool> busy (servicing, true);
         callbackRequested = false;
         notifyHostChanges();
         processor->applyPendingLatency();
@@ -598,7 +624,6 @@ namespace tembra::clap
         askForRestartIfDue();
         session->dispatch();
         mainLoop.syncDescriptors();
-        updateFollowUp();
     }
 
     void ClapWrapper::askForRestartIfDue()
@@ -616,17 +641,12 @@ namespace tembra::clap
         host->request_restart (host);
     }
 
-    void ClapWrapper::updateFollowUp()
+    bool ClapWrapper::awaitingHost()
     {
         if (watchingLoadedState && processCalls.load() - processCallsAtLoad >= 2)
             watchingLoadedState = false;
 
-        const bool waiting = active && (restartWanted || watchingLoadedState || processor->hasPendingLatency());
-
-        if (waiting)
-            mainLoop.startFollowUp();
-        else
-            mainLoop.stopFollowUp();
+        return active && (restartWanted || watchingLoadedState || processor->hasPendingLatency());
     }
 
     void ClapWrapper::askForMainThreadCall() noexcept
@@ -989,7 +1009,6 @@ namespace tembra::clap
                 restartAsked = false;
 
             askForRestartIfDue();
-            updateFollowUp();
         }
 
         // A state or preset loaded by the plug-in itself (not by the host through the state
@@ -1074,13 +1093,12 @@ namespace tembra::clap
         // The host that loads a state reads the values itself: a rescan request, or any value
         // event, would tell it the user changed them (and mark a reopened session modified).
         // While active, the state reaches the audio thread with the next blocks, and a new
-        // oversampling factor changes the latency then: the follow-up watches for it, also in a
-        // host that never answers request_callback.
+        // oversampling factor changes the latency then: the watch follows it up, also in a host
+        // that never answers request_callback.
         if (active)
         {
             watchingLoadedState = true;
             processCallsAtLoad = processCalls.load();
-            updateFollowUp();
         }
 
         return true;
@@ -1104,6 +1122,8 @@ namespace tembra::clap
         if (e == nullptr || e->exists() || ! ClapEditorHost::isApiSupported (api, isFloating))
             return false;
 
+        mainLoop.releaseIdle();
+
         // The loop runs before the editor exists, so that nothing it posts while it is built
         // goes through request_callback instead.
         mainLoop.startEditorLoop();
@@ -1122,6 +1142,7 @@ namespace tembra::clap
     {
         if (auto* e = editorOnMainThread())
         {
+            mainLoop.releaseIdle();
             e->destroy();
 
             // What the editor's teardown posted runs now, while the loop is still the host's.

@@ -104,11 +104,14 @@ namespace tembra::clap
 
         /** What the main thread does whenever the host calls it back (on_main_thread, a timer,
             a descriptor): passes on host values and a latency change, tells the host of a state
-            the plug-in loaded itself, asks again for a restart still owed, runs JUCE's ready
-            callbacks and keeps the follow-up timer only while it is needed. */
+            the plug-in loaded itself, asks again for a restart still owed and runs JUCE's ready
+            callbacks. Not again while it runs. */
         void serviceMainThread();
         void askForRestartIfDue();
-        void updateFollowUp();
+
+        /** True while the main thread waits for something of the host (a restart after a
+            latency change) or for a loaded state to reach the audio thread. */
+        bool awaitingHost();
 
         // juce::AudioProcessorListener
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
@@ -139,6 +142,7 @@ namespace tembra::clap
         std::unique_ptr<ClapEditorHost> editorHost;
 
         bool initialised = false;
+        bool servicing = false;   // main thread
         std::atomic<bool> active { false };
         std::atomic<bool> processing { false };
         PortLayout ports;
@@ -161,8 +165,8 @@ namespace tembra::clap
         uint32_t restartAskedAtMs = 0;
         int reminderFrames = 0, framesSinceReminder = 0;   // audio thread
 
-        // A state loaded while active takes effect with the next blocks: the follow-up timer
-        // watches until two blocks have been processed since (a latency change shows then).
+        // A state loaded while active takes effect with the next blocks: the watch timer follows
+        // it until two blocks have been processed since (a latency change shows then).
         std::atomic<uint32_t> processCalls { 0 };
         bool watchingLoadedState = false;
         uint32_t processCallsAtLoad = 0;

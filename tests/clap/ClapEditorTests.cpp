@@ -2,10 +2,14 @@
 // removed, and the gestures of a knob dragged in it by the X server's pointer reported to the
 // host; in hosts that run the plug-in's GUI from their own main loop (timer-support and
 // posix-fd-support) and may never answer request_callback, and in hosts that only answer it. A
-// host's window destroyed under the editor raises no X error in the host's process.
+// host's window destroyed under the editor raises no X error in the host's process, nor does the
+// editor on a display without a window manager. A state reopened at another oversampling factor
+// while the editor shows, in a host that restarts the plug-in within the request (and closes the
+// editor there), leaves the host's main loop intact.
 #include "ClapTestSupport.h"
 #include "support/HostedDesktop.h"
 #include "support/WaitLimit.h"
+#include "support/WindowManagerCheck.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -219,6 +223,19 @@ namespace
     };
 
     INSTANTIATE_TEST_SUITE_P (Hosts, EditorTest, ::testing::ValuesIn (hostModes));
+
+    /** The editor on a display where no window manager runs (ctest gives it one of its own). */
+    class BareDisplayEditor : public EditorFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            if (std::getenv ("DISPLAY") != nullptr && tembra::test::displayHasWindowManager())
+                GTEST_SKIP() << "needs a display without a window manager (ctest gives it one of its own)";
+
+            EditorFixture::SetUp();
+        }
+    };
 }
 
 TEST_P (EditorTest, EmbedsDrawsScalesAndGoes)
@@ -475,6 +492,96 @@ TEST_F (EditorFixture, HostWindowsDestroyedUnderTheEditorRaiseNoXError)
     }
 
     XDestroyWindow (display, bystander);
+}
+
+TEST_F (EditorFixture, ASessionReopenedAtSixteenTimesWithTheEditorOpenKeepsTheHostsLoopIntact)
+{
+    // qtractor 0.9.31 runs the editor on its timers and the plug-in's descriptors, never answers
+    // request_callback, and restarts the instance within the restart request, which the plug-in
+    // makes from the host's call of one of its timers or descriptors; qtractor 1.0.0 closes the
+    // editor there too. A state saved at 16x is loaded while the instance plays with the editor
+    // open: no timer may go or come while the host calls the timers, no descriptor inside its own
+    // call (makeInstance fails the test on either), and the host's loop goes on.
+    std::vector<unsigned char> atSixteen;
+    {
+        Host otherHost;
+        auto other = makeInstance (otherHost);
+        ASSERT_NE (nullptr, other);
+        other->flushValues ({ { other->parameterId ("Oversampling"), 4.0 } });
+        ASSERT_TRUE (other->saveState (atSixteen));
+    }
+
+    const auto in = testSignal (blockSize, 4);
+    Signal out (2, std::vector<float> (blockSize));
+    host.restartsWithinRequest = true;
+    host.dropRestartsWhileProcessing = true;
+
+    for (const bool closesEditor : { false, true })
+    {
+        SCOPED_TRACE (closesEditor ? "the editor closed within the request" : "the editor left open");
+        host.closesEditorOnRestart = closesEditor;
+        instance->flushValues ({ { instance->parameterId ("Oversampling"), 0.0 } });
+        openEditor();
+        ASSERT_TRUE (instance->activate (sampleRate, blockSize));
+        const auto latencyBefore = instance->latency();
+        instance->process (in, {}, out, 0, blockSize);
+
+        const int restarts = instance->restarts();
+        ASSERT_TRUE (instance->loadState (atSixteen));
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            instance->process (in, {}, out, 0, blockSize);
+            return instance->restarts() > restarts;
+        }));
+
+        EXPECT_NE (latencyBefore, instance->latency());
+        EXPECT_EQ (6u, instance->latency());
+
+        if (closesEditor)
+            EXPECT_TRUE (pumpUntil ([&] { return children().empty() && host.descriptors.empty(); }));
+        else
+            EXPECT_TRUE (editorShows (editorWidth, editorHeight));
+
+        pumpFor (300);
+        EXPECT_EQ (1, instance->restarts() - restarts);
+        gui->destroy (p);
+        instance->deactivate();
+        EXPECT_TRUE (host.timers.empty() && host.descriptors.empty());
+        EXPECT_TRUE (host.ruleBreaks.empty());
+    }
+
+    // The editor opens again, and the loop runs it.
+    openEditor();
+    EXPECT_EQ (1u, host.timers.size());
+}
+
+TEST_F (BareDisplayEditor, RaisesNoXErrorInTheHost)
+{
+    // Where no window manager ever ran, the server knows none of its properties (WM_STATE,
+    // WM_PROTOCOLS): the editor opened, left running, worked by the pointer, hidden, shown and
+    // closed must raise no X error in the host's process-wide handler, which ends a GTK host
+    // (and one that leaves Xlib's default handler in place).
+    openEditor();
+    pumpFor (2000);
+
+    if (tembra::test::PointerDrag::available())
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, children().front(), DefaultRootWindow (display), (int) editorWidth / 4,
+                               (int) editorHeight / 4, &rootX, &rootY, &child);
+        tembra::test::PointerDrag drag (rootX, rootY, 40);
+        ASSERT_TRUE (pumpUntil ([&] { return drag.finished(); }));
+        pumpFor (500);
+    }
+
+    EXPECT_TRUE (gui->hide (p));
+    pumpFor (300);
+    EXPECT_TRUE (gui->show (p));
+    pumpFor (300);
+    gui->destroy (p);
+    pumpFor (300);
+    EXPECT_EQ (0, foreignErrors.load()) << "the last: error " << lastForeignError.load() << " on request " << lastForeignRequest.load();
 }
 
 TEST (ClapGui, RefusedWithoutAnXServer)

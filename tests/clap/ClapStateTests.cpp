@@ -101,6 +101,81 @@ TEST (ClapState, ASessionReopensCleanLoadedBeforeOrWhilePlaying)
     }
 }
 
+TEST (ClapState, AStateLoadedWhilePlayingLeavesTheHostsTimerLoopIntact)
+{
+    // A host that runs the plug-in's timers reopens a session while the instance plays. The state
+    // takes effect with the next blocks, which the plug-in follows on a timer (the host may never
+    // answer request_callback), and a new oversampling factor asks for a restart, which qtractor
+    // 0.9.31 does within the request, from the host's call of that timer. qtractor goes on with
+    // a timer's entry after on_timer returns and walks its table of timers while it calls them:
+    // no timer may go or come meanwhile (makeInstance fails the test on that).
+    struct Host
+    {
+        const char* name;
+        bool answersCallbacks, restartsWithinRequest;
+    };
+
+    const Host hosts[] { { "no callbacks, restarts within the request", false, true },
+                         { "no callbacks, restarts between cycles", false, false },
+                         { "callbacks answered", true, false } };
+
+    struct Saved
+    {
+        const char* name;
+        double oversampling;
+        std::vector<unsigned char> state;
+        uint32_t latency = 0;
+    };
+
+    Saved saved[] { { "the same factor", 1.0, {} }, { "16x", 4.0, {} } };
+
+    for (auto& s : saved)
+    {
+        tembra::clap_hosting::Host host;
+        auto a = makeInstance (host);
+        ASSERT_NE (nullptr, a);
+        a->flushValues ({ { a->parameterId ("Oversampling"), s.oversampling }, { a->parameterId ("Threshold A"), -24.0 } });
+        ASSERT_TRUE (a->saveState (s.state));
+        ASSERT_TRUE (a->activate (sampleRate, blockSize));
+        s.latency = a->latency();
+    }
+
+    const auto in = testSignal (blockSize, 3);
+    Signal out (2, std::vector<float> (blockSize));
+
+    for (const auto& h : hosts)
+    {
+        for (const auto& s : saved)
+        {
+            SCOPED_TRACE (std::string (h.name) + ", saved at " + s.name);
+            tembra::clap_hosting::Host host;
+            host.offerTimerSupport = true;
+            host.answerCallbacks = h.answersCallbacks;
+            host.restartsWithinRequest = h.restartsWithinRequest;
+            host.dropRestartsWhileProcessing = true;
+            auto b = makeInstance (host);
+            ASSERT_NE (nullptr, b);
+            ASSERT_TRUE (b->activate (sampleRate, blockSize));
+            b->process (in, {}, out, 0, blockSize);
+            ASSERT_TRUE (b->loadState (s.state));
+
+            // A few ticks of the watch at least, and on until the latency has reached the host.
+            for (int round = 0; round < 4000 && (round < 60 || b->latency() != s.latency); ++round)
+            {
+                b->process (in, {}, out, 0, blockSize);
+                b->runMainLoop (5);
+                b->restartIfRequested();
+            }
+
+            EXPECT_EQ (s.latency, b->latency());
+            EXPECT_LE (host.timers.size(), 1u);
+            b->deactivate();
+            EXPECT_TRUE (host.timers.empty());
+            EXPECT_TRUE (host.ruleBreaks.empty());
+        }
+    }
+}
+
 TEST (ClapState, BrokenStreamsAndChunksChangeNothing)
 {
     Host host;

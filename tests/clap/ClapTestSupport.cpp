@@ -33,6 +33,10 @@ namespace tembra::clap_tests
 
     std::unique_ptr<clap_hosting::Instance> makeInstance (clap_hosting::Host& host)
     {
+        // Whatever the plug-in does against the rules of a host's main loop fails the test.
+        if (! host.onRuleBreak)
+            host.onRuleBreak = [] (const std::string& what) { ADD_FAILURE() << "host loop rule broken: " << what; };
+
         std::string error;
         auto instance = clap_hosting::Instance::create (module(), host, pluginId(), error);
 

@@ -23,7 +23,8 @@ namespace tembra::clap_tests
     /** The descriptor's plug-in id. */
     const char* pluginId();
 
-    /** A new instance on a host, created and initialised (a test failure when that fails). */
+    /** A new instance on a host, created and initialised (a test failure when that fails, or
+        when the plug-in breaks a rule of the host's main loop while it lives). */
     std::unique_ptr<clap_hosting::Instance> makeInstance (clap_hosting::Host&);
 
     /** A stereo test signal with changing level (a compressor has work to do), seeded. */

@@ -5,17 +5,25 @@
 // value and Return set the knob in the host; a right-click on the undo key opens the undo history
 // (and undoes nothing), and Escape closes it; a click on the preset name opens the preset browser,
 // and a click on a factory preset there loads its values into the host; a drag whose window is
-// hidden before the release (as Ardour closes plug-in windows) ends, and the next moves move nothing.
+// hidden before the release (as Ardour closes plug-in windows) ends with the release, and the next
+// moves move nothing.
+// No X error of the plug-in's own reaches the host's error handler, with a window manager or
+// without one (where the typing test runs).
+
+// The hosting framework's X connection, to tell its errors from the plug-in's; GoogleTest before
+// the X headers, which define None and Bool.
+#include <gtest/gtest.h>
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "HostedPlugin.h"
 #include "support/HostedDesktop.h"
 #include "support/WaitLimit.h"
-
-#include <gtest/gtest.h>
+#include "support/WindowManagerCheck.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstdlib>
 
 using namespace tembra::hosting;
@@ -23,6 +31,25 @@ using namespace tembra::hosting;
 namespace
 {
     const juce::File bundle { juce::File (TEMBRA_VST3_BUNDLE).getLinkedTarget() };
+
+    // X errors that reach the process's error handler from the plug-in's own connection: neither
+    // the test's nor the hosting framework's (whose windows ask a window manager's properties too).
+    Display* testDisplay = nullptr;
+    std::atomic<int> pluginErrors { 0 }, lastPluginRequest { 0 }, lastPluginError { 0 };
+
+    int countPluginErrors (Display* d, XErrorEvent* e)
+    {
+        auto* hostWindows = juce::XWindowSystem::getInstanceWithoutCreating();
+
+        if (d != testDisplay && (hostWindows == nullptr || d != hostWindows->getDisplay()))
+        {
+            ++pluginErrors;
+            lastPluginRequest = e->request_code;
+            lastPluginError = e->error_code;
+        }
+
+        return 0;   // as a host does that keeps running
+    }
 
     /** What the host hears from the plug-in, by parameter index. */
     struct HostSide : juce::AudioProcessorListener
@@ -110,27 +137,6 @@ namespace
         std::vector<unsigned long> pixels;
     };
 
-    /** True when a window manager runs on the display (it announces itself on the root window). */
-    bool windowManagerRuns (Display* display)
-    {
-        const Atom check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
-
-        if (check == None)
-            return false;
-
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW,
-                                               &type, &format, &count, &after, &data) == Success && count > 0;
-
-        if (data != nullptr)
-            XFree (data);
-
-        return found;
-    }
-
     /** The plug-in loaded from its bundle, its editor shown in a host window at (60, 60) and
         drawn, and what the host hears from it. */
     class Vst3EditorDesktop : public ::testing::Test
@@ -146,7 +152,9 @@ namespace
 
             display = XOpenDisplay (nullptr);
             ASSERT_NE (display, nullptr);
-            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });   // as a host does: an X error ends nothing
+            testDisplay = display;
+            pluginErrors = 0;
+            XSetErrorHandler (countPluginErrors);
             tembra::test::writeOfflineSettings();
 
             juce::String error;
@@ -185,7 +193,12 @@ namespace
             plugin.reset();
 
             if (display != nullptr)
+            {
+                EXPECT_EQ (pluginErrors.load(), 0) << "X errors of the plug-in's reached the host's handler, the last: error "
+                                                    << lastPluginError.load() << " on request " << lastPluginRequest.load();
                 XCloseDisplay (display);
+                testDisplay = nullptr;
+            }
         }
 
         juce::AudioProcessorParameter& parameter (const juce::String& name)
@@ -329,14 +342,8 @@ namespace
     protected:
         void SetUp() override
         {
-            if (auto* probe = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr)
-            {
-                const bool managed = windowManagerRuns (probe);
-                XCloseDisplay (probe);
-
-                if (managed)
-                    GTEST_SKIP() << "needs a display without a window manager (ctest gives it one of its own)";
-            }
+            if (std::getenv ("DISPLAY") != nullptr && tembra::test::displayHasWindowManager())
+                GTEST_SKIP() << "needs a display without a window manager (ctest gives it one of its own)";
 
             Vst3EditorDesktop::SetUp();
         }
@@ -429,8 +436,10 @@ TEST_F (Vst3EditorDesktop, ADragWhoseWindowIsHiddenEndsAndTheNextMovesMoveNothin
     window->setVisible (false);
     settle (300);
 
-    // Released while hidden, shown again, the pointer moved up and down over the knob.
+    // Released while hidden: the drag ends then (its value bubble with it), before the window
+    // shows again. Shown again, the pointer moved up and down over the knob.
     xdotool ("mouseup 1");
+    EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end " + index); })) << host.events.joinIntoString (", ");
     window->setVisible (true);
     window->toFront (false);
     ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && paintedShare (display, editor->getScreenBounds()) > 0.9; }));

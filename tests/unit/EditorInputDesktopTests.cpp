@@ -3,8 +3,9 @@
 // no key; the rest of a double-click whose first press opened or closed a glass panel or a popup
 // reaches nothing (a double-click on a preset row loads the preset and changes nothing behind the
 // list); Tab keeps to the open form, notice or menu and Return presses the key Tab reached; the
-// wheel and the undo keys wait while a knob is dragged; a drag whose window is hidden or taken off
-// the screen ends there; and a press that a round trip left in Xlib's queue is still handled.
+// wheel and the undo keys wait while a knob is dragged; a drag whose window (or the host's window
+// around it) is hidden or taken off the screen ends, its value bubble gone; and a press that a
+// round trip left in Xlib's queue is still handled.
 // tools/test.sh runs these under Xvfb with openbox; they share the display and run one at a time.
 #include "editor/UndoHistory.h"
 #include "editor/popups/MenuLayout.h"
@@ -384,15 +385,53 @@ TEST_F (EditorInputDesktop, TheWheelAndTheUndoKeysWaitWhileAKnobIsDragged)
 
 TEST_F (EditorInputDesktop, ADragEndsWhenItsWindowIsHiddenOrTakenOffTheScreen)
 {
-    const struct { const char* name; std::function<void (ui::Editor&)> hide, show; } cases[] = {
-        { "hidden", [] (ui::Editor& e) { e.setVisible (false); }, [] (ui::Editor& e) { e.setVisible (true); } },
-        { "off the screen", [] (ui::Editor& e) { e.removeFromDesktop(); },
-                            [] (ui::Editor& e) { e.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar); e.toFront (true); } },
+    // A host may hide its own window mid-drag instead of ours (Ardour hides the window it embeds
+    // the editor in when the user closes it): the editor still shows to the framework, the
+    // release goes elsewhere, and the drag must end with it, its value bubble gone before the
+    // window shows again.
+    juce::Component hostWindow;
+    const juce::ScopeGuard leaveHostWindow { [&]
+    {
+        // The editor's window goes before the host's, as a host closes an editor.
+        if (editor().getPeer() != nullptr && hostWindow.isOnDesktop())
+            editor().removeFromDesktop();
+    } };
+
+    const auto embedInHostWindow = [&] (ui::Editor& e)
+    {
+        e.removeFromDesktop();
+        hostWindow.setBounds (60, 60, e.getWidth(), e.getHeight());
+        hostWindow.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        hostWindow.setVisible (true);
+        e.setTopLeftPosition (0, 0);
+        e.addToDesktop (0, hostWindow.getWindowHandle());
+        e.setVisible (true);
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void (ui::Editor&)> prepare, hide, show;
+        bool endsWhenHidden;
+    } cases[] = {
+        { "hidden", {}, [] (ui::Editor& e) { e.setVisible (false); }, [] (ui::Editor& e) { e.setVisible (true); }, true },
+        { "off the screen", {}, [] (ui::Editor& e) { e.removeFromDesktop(); },
+          [] (ui::Editor& e) { e.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar); e.toFront (true); }, true },
+        { "its host's window hidden", embedInHostWindow, [&] (ui::Editor&) { hostWindow.setVisible (false); },
+          [&] (ui::Editor&) { hostWindow.setVisible (true); hostWindow.toFront (true); }, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+
+        if (c.prepare)
+        {
+            c.prepare (editor());
+            ASSERT_TRUE (pumpUntil ([&] { return editor().isShowing() && editor().getPeer() != nullptr; }));
+            settle (500);
+        }
+
         const auto knob = panelPoint ("makeup_a");
         const int steps = h->undoSteps();
         const float before = controller().getKnob (4);
@@ -408,8 +447,21 @@ TEST_F (EditorInputDesktop, ADragEndsWhenItsWindowIsHiddenOrTakenOffTheScreen)
         ASSERT_TRUE (pumpUntil ([&] { return h->panel().isDragging() && controller().getKnob (4) > before; }));
         ASSERT_FALSE (h->panel().getBubbleKey().isEmpty());
 
-        // The window goes while the button is held: the drag ends within a tick of the editor.
+        // The window goes while the button is held: the drag ends within a tick of the editor,
+        // or, where the editor cannot tell, once the button is let go.
         c.hide (editor());
+
+        if (c.endsWhenHidden)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return ! h->panel().isDragging(); }));
+        }
+        else
+        {
+            settle (300);
+            EXPECT_TRUE (h->panel().isDragging());
+        }
+
+        xdotool ("mouseup 1");
         ASSERT_TRUE (pumpUntil ([&] { return ! h->panel().isDragging(); }));
         EXPECT_EQ (h->host->openGestures(), 0);
         EXPECT_EQ (h->undoSteps(), steps + 1);
@@ -418,10 +470,10 @@ TEST_F (EditorInputDesktop, ADragEndsWhenItsWindowIsHiddenOrTakenOffTheScreen)
         EXPECT_GT (ended, before);
 
         // Released elsewhere, shown again, the pointer moved over the panel: nothing moves.
-        xdotool ("mouseup 1");
         c.show (editor());
         ASSERT_TRUE (pumpUntil ([&] { return editor().isShowing() && editor().getPeer() != nullptr; }));
         settle (500);
+        EXPECT_TRUE (h->panel().getBubbleKey().isEmpty());
         const auto again = panelPoint ("makeup_a");
         xdotool (tembra::test::Xdotool::moveTo (again.x, again.y - 40) + " sleep 0.1 mousemove --sync "
                  + juce::String (again.x) + " " + juce::String (again.y + 40));

@@ -137,6 +137,9 @@ namespace tembra::clap_hosting
                 if (id == nullptr || ! host.isMainThread())
                     return false;
 
+                if (host.inTimerLoop)
+                    host.breakRule ("a timer registered while the host calls the plug-in's timers");
+
                 const auto period = std::max<uint32_t> (periodMs, 10);
                 host.timers.push_back ({ host.nextTimerId, period, std::chrono::steady_clock::now() + std::chrono::milliseconds (period) });
                 *id = host.nextTimerId++;
@@ -150,6 +153,11 @@ namespace tembra::clap_hosting
 
                 if (found == host.timers.end() || ! host.isMainThread())
                     return false;
+
+                if (id == host.timerUnderWay)
+                    host.breakRule ("timer " + std::to_string (id) + " unregistered inside its own on_timer call");
+                else if (host.inTimerLoop)
+                    host.breakRule ("timer " + std::to_string (id) + " unregistered while the host calls the plug-in's timers");
 
                 host.timers.erase (found);
                 return true;
@@ -181,7 +189,14 @@ namespace tembra::clap_hosting
             [] (const clap_host* h, int fd)
             {
                 auto& host = hostOf (h);
-                return host.isMainThread() && host.descriptors.erase (fd) == 1;
+
+                if (! host.isMainThread() || host.descriptors.erase (fd) != 1)
+                    return false;
+
+                if (fd == host.descriptorUnderWay)
+                    host.breakRule ("descriptor " + std::to_string (fd) + " unregistered inside its own on_fd call");
+
+                return true;
             }
         };
     }
@@ -214,8 +229,19 @@ namespace tembra::clap_hosting
             auto& self = hostOf (h);
             const int count = ++self.restartRequests;
 
-            if (count > self.restartsToDrop && ! (self.dropRestartsWhileProcessing && self.processing))
-                self.restartPending = true;
+            if (count <= self.restartsToDrop || (self.dropRestartsWhileProcessing && self.processing))
+                return;
+
+            self.restartPending = true;
+
+            if (self.restartsWithinRequest && self.instance != nullptr && self.isMainThread())
+            {
+                if (self.closesEditorOnRestart)
+                    if (const auto* gui = self.instance->extension<clap_plugin_gui> (clapExtGui))
+                        gui->destroy (self.instance->plugin());
+
+                self.instance->restartIfRequested();
+            }
         };
         host.request_process = [] (const clap_host* h) { ++hostOf (h).processRequests; };
         host.request_callback = [] (const clap_host* h)
@@ -231,6 +257,14 @@ namespace tembra::clap_hosting
     {
         bool isMainThread (const clap_host* h) { return hostOf (h).onMainThread(); }
         bool isAudioThread (const clap_host* h) { return hostOf (h).onAudioThread(); }
+    }
+
+    void Host::breakRule (const std::string& what)
+    {
+        ruleBreaks.push_back (what);
+
+        if (onRuleBreak)
+            onRuleBreak (what);
     }
 
     //==============================================================================================
@@ -301,6 +335,7 @@ namespace tembra::clap_hosting
     {
         std::unique_ptr<Instance> instance (new Instance());
         instance->host = &host;
+        host.instance = instance.get();
         instance->p = module.factory()->create_plugin (module.factory(), host.get(), pluginId);
 
         if (instance->p == nullptr)
@@ -322,6 +357,9 @@ namespace tembra::clap_hosting
 
     Instance::~Instance()
     {
+        if (host->instance == this)
+            host->instance = nullptr;
+
         if (p == nullptr)
             return;
 
@@ -368,7 +406,11 @@ namespace tembra::clap_hosting
                                         | ((w.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? CLAP_POSIX_FD_ERROR : 0u);
 
             if (flags != 0 && descriptors != nullptr && host->descriptors.count (w.fd) != 0)
+            {
+                host->descriptorUnderWay = w.fd;
                 descriptors->on_fd (p, w.fd, flags);
+                host->descriptorUnderWay = -1;
+            }
         }
        #endif
 
@@ -385,9 +427,19 @@ namespace tembra::clap_hosting
             }
         }
 
+        host->inTimerLoop = true;
+
         for (auto id : due)
+        {
             if (timerSupport != nullptr && std::any_of (host->timers.begin(), host->timers.end(), [id] (const auto& t) { return t.id == id; }))
+            {
+                host->timerUnderWay = id;
                 timerSupport->on_timer (p, id);
+                host->timerUnderWay = clapInvalidId;
+            }
+        }
+
+        host->inTimerLoop = false;
 
         pumpMainThread();
     }
@@ -400,6 +452,7 @@ namespace tembra::clap_hosting
         const double rate = activeSampleRate;
         const uint32_t frames = activeMaxFrames;
         deactivate();
+        ++restartCount;
         return activate (rate, frames);
     }
 

@@ -5,12 +5,16 @@
 // drives one plug-in instance: main-thread callbacks, parameters, processing with events and
 // state through byte streams. For the editor it can also run a main loop as a GUI host does: the
 // plug-in's timers (timer-support) and file descriptors (posix-fd-support), and it can behave as
-// some real hosts do: never answer request_callback, drop restart requests.
+// some real hosts do: never answer request_callback, drop restart requests, restart the plug-in
+// (and close its editor) within the restart request. It watches the rules a host's loop relies
+// on: no timer of the plug-in's is registered or unregistered while the host calls its timers,
+// no descriptor is unregistered inside its own call.
 
 #include "plugin/clap/ClapAbi.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +23,8 @@
 
 namespace tembra::clap_hosting
 {
+    class Instance;
+
     /** A .clap module: dlopen, clap_entry, init; deinit and dlclose on destruction. */
     class Module
     {
@@ -59,6 +65,9 @@ namespace tembra::clap_hosting
         bool answerCallbacks = true;            // false: request_callback is counted, never answered
         int restartsToDrop = 0;                 // the first restart requests are counted and ignored
         bool dropRestartsWhileProcessing = false;   // as a host that ignores a request mid-cycle
+        bool restartsWithinRequest = false;     // a restart request it accepts on the main thread
+                                                // is done before request_restart returns
+        bool closesEditorOnRestart = false;     // and gui.destroy comes first there
 
         std::atomic<int> restartRequests { 0 }, processRequests { 0 }, callbackRequests { 0 };
         std::atomic<int> flushRequests { 0 }, rescans { 0 }, latencyChanges { 0 }, dirtyMarks { 0 };
@@ -80,6 +89,20 @@ namespace tembra::clap_hosting
         std::vector<Timer> timers;
         std::map<int, clap_posix_fd_flags> descriptors;   // the plug-in's, with what it watches
         clap_id nextTimerId = 1;
+
+        /** What the plug-in did against the rules of the host's loop, each as a sentence. A real
+            host's loop may go on with a timer's entry after on_timer returns and walk its table
+            of timers while it calls them (qtractor 0.9.31 does both), or delete a descriptor's
+            watcher under its own call. onRuleBreak, when set, hears of each as it happens. */
+        std::vector<std::string> ruleBreaks;
+        std::function<void (const std::string&)> onRuleBreak;
+
+        bool inTimerLoop = false;                 // calling the plug-in's timers
+        clap_id timerUnderWay = clapInvalidId;    // the one whose on_timer runs
+        int descriptorUnderWay = -1;              // the one whose on_fd runs
+        Instance* instance = nullptr;             // the instance made on this host, while it lives
+
+        void breakRule (const std::string& what);
 
         /** True when the calling thread is the host's main thread (the creating thread). */
         bool isMainThread() const { return onMainThread(); }
@@ -157,6 +180,9 @@ namespace tembra::clap_hosting
             same figures, as a host does between its processing cycles. True when it restarted. */
         bool restartIfRequested();
 
+        /** How often it restarted so (here or within a restart request). */
+        int restarts() const { return restartCount; }
+
         /** A parameter's CLAP id by its name; clapInvalidId when there is none. */
         clap_id parameterId (const std::string& name) const;
 
@@ -186,5 +212,6 @@ namespace tembra::clap_hosting
         bool processing = false;
         double activeSampleRate = 0.0;
         uint32_t activeMaxFrames = 0;
+        int restartCount = 0;
     };
 }
