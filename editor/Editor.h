@@ -22,6 +22,11 @@ namespace olvar
     class AboutCard;
 }
 
+namespace olvar::platform
+{
+    class MessageLoopTimer;
+}
+
 namespace tembra
 {
     class TembraProcessor;
@@ -55,7 +60,7 @@ namespace tembra::ui
         ~Editor() override;
 
         /** The 33 ms tick: host state, output peak and PEAK hold, panel, second unit, chips, undo
-            keys. */
+            keys; then it paints what waits to be repainted in the process's windows. */
         void timerCallback() override;
 
         /** F1, Escape, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y for undo and redo (used, but doing
@@ -133,6 +138,19 @@ namespace tembra::ui
         bool peakHeld = false;   ///< peakUntilMs is a deadline still ahead
 
         bool wasShowing = false;   ///< on the screen at the previous tick
+        std::unique_ptr<olvar::platform::MessageLoopTimer> tickTimer;   ///< brings the 33 ms tick
+
+        std::unique_ptr<juce::MouseListener> pointerWatch;   ///< tells when the pointer comes over or leaves the window
+        bool tooltipsAwake = true;
+
+        /** Runs the tooltip window's own timer, and the framework's polling of the pointer for it,
+            only while the pointer is over the window: each wakes the process several times a
+            second. A tip that shows is hidden when the pointer leaves. */
+        void setTooltipsAwake (bool awake);
+
+        /** isShowing without asking the window system whether the window is minimised: visible,
+            with its parents, in a window. */
+        bool isShownUnlessMinimised() const;
 
         void hookUpCallbacks();
         void hookUpUpdateResults();

@@ -58,8 +58,12 @@ namespace tembra::clap
     bool ClapMainLoop::startEditorLoop()
     {
         editorLoopWanted = true;
-        registerTimer (editorPeriodMs, editorTimer);
         syncDescriptors();
+
+        // Where the host watches JUCE's descriptors, each of JUCE's messages, timers and window
+        // events wakes it on its own: the timer only backs them up, at a slower pace (at 16 ms it
+        // alone would wake the host 60 times a second).
+        registerTimer (registeredFds.empty() ? editorPeriodMs : editorBackupPeriodMs, editorTimer);
 
         if (editorLoopRuns() && ! loopAnnounced)
         {

@@ -13,9 +13,10 @@ namespace tembra::clap
         does so), so whatever must happen on the main thread while the host is left to itself
         runs on them where they are offered:
 
-        - the editor's loop, from gui.create to gui.destroy: a timer of editorPeriodMs and, on
-          Linux, JUCE's descriptors (its messages, timers and X11 events); while it runs, the
-          JuceSession asks no host for callbacks;
+        - the editor's loop, from gui.create to gui.destroy: on Linux JUCE's descriptors (its
+          messages, timers and X11 events) and a timer of editorPeriodMs, or of editorBackupPeriodMs
+          where the host watches the descriptors, which then bring everything JUCE waits for; while
+          it runs, the JuceSession asks no host for callbacks;
         - the follow-up, a slower timer, while the glue waits for the host to do something it
           was asked for (a restart after a latency change), asking again on each tick;
         - the watch, a slow timer from activate to deactivate, on which the glue answers its own
@@ -30,6 +31,7 @@ namespace tembra::clap
     {
     public:
         static constexpr uint32_t editorPeriodMs = 16;
+        static constexpr uint32_t editorBackupPeriodMs = 100;
         static constexpr uint32_t followUpPeriodMs = 50;
         static constexpr uint32_t watchPeriodMs = 100;
 

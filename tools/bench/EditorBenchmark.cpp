@@ -19,8 +19,13 @@
 // the host's own main loop included.
 //
 // Each case runs in a child process of its own (this program started again with --case), so that
-// nothing of one case lingers into the next. Arguments: [--seconds N] (per case, default 10)
-// [--threads] (each thread's figures too) [--clap PATH] (default: the Tembra.clap of this build).
+// nothing of one case lingers into the next. The windows open at the top left of the screen and the
+// X server's pointer is put in its bottom right corner (a pointer resting on a control would show its
+// help), so the screen must be larger than the editor at 200 % (1920 x 1120), for instance:
+//   xvfb-run -a -s "-screen 0 2560x1600x24" sh -c 'openbox & sleep 1; build/tests/bin/tembra-editor-bench'
+// Arguments: [--seconds N] (per case, default 10) [--threads] (each thread's figures too)
+// [--clap PATH] (default: the Tembra.clap of this build). It first prints what a bare wakeup costs
+// here: on a busy virtual machine that alone can be most of the CPU figures.
 #include "engine/TembraProcessor.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
@@ -41,8 +46,16 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
+
+namespace juce
+{
+    // The framework's own dispatch step on Linux: waits for its descriptors (messages, timers, window
+    // events) when asked to, and runs what is ready.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -116,7 +129,7 @@ namespace
             const auto task = entry.getFile().getFullPathName().toStdString();
             const auto status = readFile (task + "/status");
             ThreadFigures f;
-            f.name = juce::String (readFile (task + "/comm")).trim().toStdString();
+            f.name = juce::String (readFile (task + "/comm")).trim().replaceCharacter (' ', '_').toStdString();
             f.cpuSeconds = cpuSecondsOf (task);
             f.voluntary = statusField (status, "voluntary_ctxt_switches:");
             f.involuntary = statusField (status, "nonvoluntary_ctxt_switches:");
@@ -277,6 +290,30 @@ namespace
         std::thread worker;
     };
 
+    /** Puts the X server's pointer in the bottom right corner of the screen, away from the windows
+        (which sit at the top left): a pointer resting on a control would show its help. */
+    void movePointerAway()
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            const auto screen = DefaultScreen (display);
+            XWarpPointer (display, None, RootWindow (display, screen), 0, 0, 0, 0,
+                          DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1);
+            XCloseDisplay (display);
+        }
+    }
+
+    /** Runs the framework's message loop for a while as an application's loop does: waiting for its
+        descriptors, never polling. */
+    void runMessagesFor (double seconds)
+    {
+        bool done = false;
+        juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [&done] { done = true; });
+
+        while (! done)
+            juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
     //==============================================================================
     /** One desktop case in this process: the processor, its editor as a window when open, the audio
         thread when the case plays, and the measurement. */
@@ -284,8 +321,8 @@ namespace
     {
         writeSettings (percent);
         XSetErrorHandler (ignoreXErrors);
+        movePointerAway();
         juce::ScopedJuceInitialiser_GUI juceInit;
-        auto* messages = juce::MessageManager::getInstance();
 
         const bool open = ! name.startsWith ("closed");
         const bool meters = name.endsWith ("meters"), automation = name.endsWith ("automation");
@@ -300,6 +337,7 @@ namespace
         {
             editor.reset (processor->createEditorIfNeeded());
             editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            editor->setTopLeftPosition (0, 0);
             editor->setVisible (true);
         }
 
@@ -308,11 +346,11 @@ namespace
         if (meters || automation)
             audio = std::make_unique<AudioThread> (*processor, meters, automation);
 
-        messages->runDispatchLoopUntil ((int) (warmUpSeconds * 1000.0));
+        runMessagesFor (warmUpSeconds);
 
         Measurement window;
         window.begin();
-        messages->runDispatchLoopUntil ((int) (seconds * 1000.0));
+        runMessagesFor (seconds);
         window.end();
         window.print();
 
@@ -329,6 +367,7 @@ namespace
     {
         writeSettings (percent);
         XSetErrorHandler (ignoreXErrors);
+        movePointerAway();
         auto* display = XOpenDisplay (nullptr);
 
         if (display == nullptr)
@@ -412,6 +451,21 @@ namespace
     }
 
     //==============================================================================
+    /** What a wakeup alone costs here: a thread that only sleeps 10 ms at a time, 100 times a second.
+        Returns its CPU time per wakeup in microseconds. */
+    double microsecondsPerWakeup()
+    {
+        const auto task = "/proc/self/task/" + std::to_string ((int) syscall (SYS_gettid));
+        const auto before = cpuSecondsOf (task);
+        constexpr int wakeups = 300;
+
+        for (int i = 0; i < wakeups; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        return (cpuSecondsOf (task) - before) * 1.0e6 / wakeups;
+    }
+
+    //==============================================================================
     struct Result
     {
         bool ok = false;
@@ -467,6 +521,9 @@ namespace
         std::printf ("Tembra editor on the desktop (message thread = the framework's, window on the X display), 48 kHz, blocks of %d;\n"
                      "%.0f s per case after %.0f s of warm-up; CPU in %% of one core, wakeups = voluntary context switches\n",
                      blockSize, seconds, warmUpSeconds);
+        const auto wakeupCost = microsecondsPerWakeup();
+        std::printf ("A thread that only sleeps 10 ms at a time costs %.0f us of CPU a wakeup here: %.2f %% of a core at 100 wakeups/s\n",
+                     wakeupCost, wakeupCost * 100.0 / 1.0e4);
         std::printf ("%-11s %-6s %12s %12s %15s %15s %13s\n", "case", "scale", "msg CPU %", "editor adds", "msg wakeups/s",
                      "all wakeups/s", "heap MB grew");
 
@@ -497,6 +554,7 @@ namespace
                 std::printf ("%-11s %-6s %12.2f %12.2f %15.1f %15.1f %13.1f\n", play, (std::to_string (percent) + " %").c_str(),
                              r.mainCpu, r.mainCpu - closed.mainCpu, r.mainWakeups, r.allWakeups, r.heapGrowth);
                 printThreads (r, showThreads);
+                std::fflush (stdout);
             }
         }
 
@@ -518,6 +576,7 @@ namespace
 
             std::printf ("%-11s %-6s %12.2f %15.1f\n", "idle", scale.c_str(), r.allCpu, r.allWakeups);
             printThreads (r, showThreads);
+            std::fflush (stdout);
         }
 
         return 0;
