@@ -187,29 +187,76 @@ namespace tembra::ui
     }
 
     //==============================================================================
+    juce::Rectangle<int> AdvStrip::controlPaintArea (const juce::String& name) const
+    {
+        const auto base = baseOf (name);
+        juce::Rectangle<float> area;
+
+        if (auto* s = findSegment (base))
+        {
+            area = s->bounds().expanded (4.0f);   // the well around the cells and the line under it
+        }
+        else if (auto* t = findToggle (base))
+        {
+            area = t->bounds().expanded (4.0f);
+        }
+        else if (auto* d = findDial (base))
+        {
+            // The ticks, the frame (turned a little past its rectangle) and the value.
+            const auto centre = juce::Point<float> (d->cx, d->cy);
+            area = juce::Rectangle<float> (2.0f * (dialRadius + 1.0f), 2.0f * (dialRadius + 1.0f)).withCentre (centre)
+                       .getUnion (dialFrameArea.translated (d->cx, d->cy).expanded (2.0f))
+                       .getUnion (d->valueBox.expanded (1.0f));
+        }
+
+        return area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    }
+
+    //==============================================================================
     void AdvStrip::refresh()
     {
-        bool changed = false;
+        // Nothing shown yet (the values start as not-a-number): the whole strip.
+        const bool first = std::isnan (shownValues.front());
         auto shown = shownValues.begin();
 
-        const auto see = [&] (const juce::String& parameterId)
+        const auto see = [&] (const juce::String& parameterId, const juce::String& id)
         {
             const float value = controller.getParameterValue (parameterId);
-            changed = changed || value != *shown;
-            *shown++ = value;
+
+            if (value != *shown)
+            {
+                *shown = value;
+
+                if (! first)
+                    repaint (controlPaintArea (id));
+            }
+
+            ++shown;
         };
 
         for (const auto& s : segments)
-            see (s.parameterId);
+            see (s.parameterId, s.id);
 
         for (const auto& t : toggles)
-            see (t.parameterId);
+            see (t.parameterId, t.id);
 
         for (const auto& d : dials)
-            see (d.parameterId);
+            see (d.parameterId, d.id);
 
-        if (changed)
+        if (first)
             repaint();
+    }
+
+    void AdvStrip::setHoverKey (const juce::String& name)
+    {
+        const auto before = controlPaintArea (hoverKey), after = controlPaintArea (name);
+        hoverKey = name;
+
+        if (! before.isEmpty())
+            repaint (before);
+
+        if (! after.isEmpty() && after != before)
+            repaint (after);
     }
 
     //==============================================================================
@@ -220,14 +267,12 @@ namespace tembra::ui
         if (name == hoverKey)
             return;
 
-        hoverKey = name;
+        setHoverKey (name);
 
         if (findDial (name) != nullptr)
             setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         else
             setMouseCursor (name.isNotEmpty() ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-
-        repaint();
 
         if (onHover)
             onHover (baseOf (name));
@@ -236,10 +281,7 @@ namespace tembra::ui
     void AdvStrip::mouseExit (const juce::MouseEvent&)
     {
         if (hoverKey.isNotEmpty())
-        {
-            hoverKey.clear();
-            repaint();
-        }
+            setHoverKey ({});
 
         if (onHover)
             onHover ({});
@@ -351,7 +393,7 @@ namespace tembra::ui
     {
         const int iw = std::max (1, juce::roundToInt ((float) getWidth() * scale));
         const int ih = std::max (1, juce::roundToInt ((float) getHeight() * scale));
-        background = juce::Image (juce::Image::ARGB, iw, ih, true);
+        background = juce::Image (juce::Image::RGB, iw, ih, true);   // opaque: painted as a plain copy
         backgroundScale = scale;
 
         juce::Graphics g (background);
@@ -409,10 +451,17 @@ namespace tembra::ui
         g.fillRoundedRectangle (area.expanded (3.0f), 5.0f);
     }
 
-    void AdvStrip::drawDial (juce::Graphics& g, const Dial& d) const
+    void AdvStrip::drawDial (juce::Graphics& g, const Dial& d, int index)
     {
         const auto v = controller.getParameterValue (d.parameterId);
         const auto centre = juce::Point<float> (d.cx, d.cy);
+        const juce::Rectangle<float> label { d.cx - 144.0f, 0.0f, 120.0f, (float) getHeight() };
+
+        if (g.clipRegionIntersects (label.getSmallestIntegerContainer()))
+            drawLabel (g, d.label, label, labelLeftLimit (d.cx - 24.0f));
+
+        if (! g.clipRegionIntersects (controlPaintArea (d.id)))
+            return;
 
         for (int i = 0; i <= 10; ++i)
         {
@@ -426,19 +475,13 @@ namespace tembra::ui
         const auto angle = juce::jlimit (0.0f, 1.0f, v / 100.0f) * 270.0f - 135.0f;
         const int frame = panelLayout::nearestFrame (dialKnobRow, angle);
         const auto residual = angle - panelLayout::knobSpot (dialKnobRow).angles[frame];
-        const auto image = assets.knobFrame (dialKnobRow, frame);
-
-        if (image.isValid())
+        const auto& picture = dialFrames.get (index * 100 + frame, [&]
         {
-            const auto area = dialFrameArea.translated (d.cx, d.cy);
-            const auto transform = juce::AffineTransform::scale (area.getWidth() / (float) image.getWidth(),
-                                                                 area.getHeight() / (float) image.getHeight())
-                                       .translated (area.getPosition())
-                                       .rotated (juce::degreesToRadians (residual), d.cx, d.cy);
-            g.drawImageTransformed (image, transform);
-        }
+            return DevicePicture (assets.decodeKnobFrame (dialKnobRow, frame), dialFrameArea.translated (d.cx, d.cy),
+                                  dialFrames.getScale(), dialFrames.getOffset());
+        });
 
-        drawLabel (g, d.label, { d.cx - 144.0f, 0.0f, 120.0f, (float) getHeight() }, labelLeftLimit (d.cx - 24.0f));
+        turnedDials[(size_t) index].get (picture, juce::AffineTransform::rotation (juce::degreesToRadians (residual), d.cx, d.cy)).draw (g);
 
         g.setFont (olvar::getFont (1, 13.0f, 0.02f));
         g.setColour (olvar::textLight);
@@ -452,8 +495,14 @@ namespace tembra::ui
         if (! background.isValid() || ! juce::approximatelyEqual (scale, backgroundScale))
             renderBackground (scale);
 
+        if (dialFrames.useFor (scale, deviceOffsetOf (*this, scale)))
+            turnedDials = {};
+
         const auto height = (float) getHeight();
-        g.drawImage (background, getLocalBounds().toFloat());
+        g.drawImageTransformed (background, devicePixels (scale));
+
+        // Each control and caption only where the region to paint meets it.
+        const auto inClip = [&g] (juce::Rectangle<float> area) { return g.clipRegionIntersects (area.getSmallestIntegerContainer()); };
 
         for (const auto x : separatorX)
         {
@@ -465,14 +514,22 @@ namespace tembra::ui
 
         for (const auto& s : segments)
         {
-            drawWell (g, s.bounds());
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
-            g.fillRect (s.x, (float) juce::roundToInt (s.y + s.height + 3.0f), s.totalWidth(), 1.0f);
+            if (g.clipRegionIntersects (controlPaintArea (s.id)))
+            {
+                drawWell (g, s.bounds());
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+                g.fillRect (s.x, (float) juce::roundToInt (s.y + s.height + 3.0f), s.totalWidth(), 1.0f);
 
-            const auto selected = juce::roundToInt (controller.getParameterValue (s.parameterId));
+                const auto selected = juce::roundToInt (controller.getParameterValue (s.parameterId));
 
-            for (int i = 0; i < s.choices.size(); ++i)
-                drawStripButton (g, s.cell (i), s.choices[i], i == selected, hoverKey == s.id + ":" + juce::String (i), false);
+                for (int i = 0; i < s.choices.size(); ++i)
+                    drawStripButton (g, s.cell (i), s.choices[i], i == selected, hoverKey == s.id + ":" + juce::String (i), false);
+            }
+
+            const juce::Rectangle<float> captionArea { s.x - 126.0f, 0.0f, 120.0f, height };
+
+            if (! inClip (captionArea))
+                continue;
 
             const auto limit = labelLeftLimit (s.x - 6.0f);
 
@@ -484,20 +541,27 @@ namespace tembra::ui
             }
             else
             {
-                drawLabel (g, s.caption, { s.x - 126.0f, 0.0f, 120.0f, height }, limit);
+                drawLabel (g, s.caption, captionArea, limit);
             }
         }
 
         for (const auto& t : toggles)
         {
-            drawWell (g, t.bounds());
-            drawStripButton (g, t.bounds(), {}, controller.getParameterValue (t.parameterId) > 0.5f, hoverKey == t.id, true);
-            drawLabel (g, t.label, { t.x - 126.0f, 0.0f, 120.0f, height }, labelLeftLimit (t.x - 6.0f));
+            if (g.clipRegionIntersects (controlPaintArea (t.id)))
+            {
+                drawWell (g, t.bounds());
+                drawStripButton (g, t.bounds(), {}, controller.getParameterValue (t.parameterId) > 0.5f, hoverKey == t.id, true);
+            }
+
+            const juce::Rectangle<float> labelArea { t.x - 126.0f, 0.0f, 120.0f, height };
+
+            if (inClip (labelArea))
+                drawLabel (g, t.label, labelArea, labelLeftLimit (t.x - 6.0f));
         }
 
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-        for (const auto& d : dials)
-            drawDial (g, d);
+        for (size_t i = 0; i < dials.size(); ++i)
+            drawDial (g, dials[i], (int) i);
     }
 }

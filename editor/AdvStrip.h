@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editor/DevicePicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -36,7 +39,8 @@ namespace tembra::ui
             "link", "breathe"), or an empty string when there is none. */
         std::function<void (const juce::String&)> onHover;
 
-        /** Repaints when any shown value changed since the last call. */
+        /** Repaints the controls whose value changed since the last call (the whole strip the first
+            time). */
         void refresh();
 
         /** The control at a point in strip pixels: a segment cell as its id, a colon and the cell
@@ -46,6 +50,11 @@ namespace tembra::ui
         /** A control's rectangle (a segment's whole group), from a name as controlAt gives it or its
             id alone; empty for a name the strip does not know. */
         juce::Rectangle<float> controlBounds (const juce::String& name) const;
+
+        /** Everything a control paints that changes with its value or its hover (a segment's well and
+            cells, a lamp key's well, a dial with its ticks and value), from a name or id as
+            controlBounds takes it; its caption is not part of it. Empty for an unknown name. */
+        juce::Rectangle<int> controlPaintArea (const juce::String& name) const;
 
         /** A dial drag is in progress: from the press on the dial to its release. */
         bool isDragging() const noexcept { return dragKey.isNotEmpty(); }
@@ -62,6 +71,10 @@ namespace tembra::ui
             paint, and after a resize). */
         const juce::Image& getBackgroundCache() const noexcept { return background; }
         float getBackgroundCacheScale() const noexcept { return backgroundScale; }
+
+        /** The dials' frames as drawn for the device of the last paint, by dial (0 link, 1 breathe)
+            times 100 plus the frame. */
+        const PictureStore& getDialFrames() const noexcept { return dialFrames; }
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -110,6 +123,8 @@ namespace tembra::ui
         SharedAssets& assets;
         juce::Image background;
         float backgroundScale = 0.0f;
+        PictureStore dialFrames { 1u << 20 };
+        std::array<MovedPicture, 2> turnedDials;
         std::vector<Segment> segments;
         std::vector<Toggle> toggles;
         std::vector<Dial> dials;
@@ -123,10 +138,13 @@ namespace tembra::ui
         const Toggle* findToggle (const juce::String& id) const;
         const Dial* findDial (const juce::String& id) const;
 
+        /** Hovers name (empty for none), repainting the control it leaves and the one it enters. */
+        void setHoverKey (const juce::String& name);
+
         void renderBackground (float scale);
         float labelLeftLimit (float labelRight) const;
         void drawWell (juce::Graphics&, juce::Rectangle<float> area) const;
-        void drawDial (juce::Graphics&, const Dial&) const;
+        void drawDial (juce::Graphics&, const Dial&, int index);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvStrip)
     };

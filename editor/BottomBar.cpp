@@ -103,16 +103,52 @@ namespace tembra::ui
 
     void BottomBar::refresh()
     {
-        const auto key = statusLine().joinIntoString ({}) + "|" + hintText();
+        auto items = statusLine();
+        auto hint = hintText();
         const bool listening = juce::roundToInt (controller.getParameterValue ("listen")) != 0;
         const bool phase = ! listening || (olvar::UiClock::current().now() / blinkMs) % 2 == 0;
 
-        if (key != stateKey || phase != blinkPhase)
+        if (shown && items == shownItems && hint == shownHint && phase == blinkPhase)
+            return;
+
+        const auto area = shown ? changedArea (items, hint, phase) : getLocalBounds();
+        shownItems = std::move (items);
+        shownHint = std::move (hint);
+        blinkPhase = phase;
+        shown = true;
+        repaint (area);
+    }
+
+    juce::Rectangle<int> BottomBar::changedArea (const juce::StringArray& items, const juce::String& hint, bool phase) const
+    {
+        const auto before = chipBounds (shownItems), after = chipBounds (items);
+        const auto dim = [] (const juce::String& item, bool bright) { return ! bright && item.startsWith ("LISTEN"); };
+        const auto endOf = [this] (const std::vector<juce::Rectangle<float>>& chips) { return chips.empty() ? markX() + 20.0f : chips.back().getRight(); };
+        juce::Rectangle<float> area;
+
+        if (items == shownItems && hint == shownHint)
         {
-            stateKey = key;
-            blinkPhase = phase;
-            repaint();
+            // Only the blink: the LISTEN chip alone.
+            for (int i = 0; i < items.size(); ++i)
+                if (dim (items[i], phase) != dim (items[i], blinkPhase))
+                    area = area.getUnion (after[(size_t) i]);
         }
+        else
+        {
+            // Everything from the first chip that reads or shines differently (or from the hint) on:
+            // the chips after it and the hint may have moved.
+            size_t first = 0;
+
+            while (first < before.size() && first < after.size() && shownItems[(int) first] == items[(int) first]
+                   && dim (items[(int) first], phase) == dim (items[(int) first], blinkPhase))
+                ++first;
+
+            const auto left = first < after.size() ? after[first].getX() : first < before.size() ? before[first].getX() : endOf (after);
+            const auto right = hint.isNotEmpty() || shownHint.isNotEmpty() ? (float) getWidth() : std::max (endOf (before), endOf (after));
+            area = { left, 0.0f, right - left, (float) getHeight() };
+        }
+
+        return area.expanded (1.0f, 0.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
     }
 
     //==============================================================================

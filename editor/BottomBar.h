@@ -32,7 +32,9 @@ namespace tembra::ui
         /** Called by a click on the mark or the title. */
         std::function<void()> onTitleClick;
 
-        /** Repaints when the chips, the hint or the LISTEN chip's blink phase changed. */
+        /** Repaints what changed of the chips and the hint, or of the LISTEN chip's blink phase: from
+            the first chip that reads differently to the end of what follows it (the whole bar the
+            first time). */
         void refresh();
 
         /** The chips' texts, in the order they are drawn; empty with every setting at its default. */
@@ -66,11 +68,16 @@ namespace tembra::ui
 
     private:
         PanelController& controller;
-        juce::String stateKey;
+        juce::StringArray shownItems;   ///< the chips of the last repaint
+        juce::String shownHint;         ///< the hint of the last repaint
+        bool shown = false;             ///< a refresh has repainted
         bool blinkPhase = true;
         bool titleHovered = false;
 
         void setTitleHovered (bool hovered);
+
+        /** What changes on the bar when it goes from the shown chips, hint and phase to these. */
+        juce::Rectangle<int> changedArea (const juce::StringArray& items, const juce::String& hint, bool phase) const;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomBar)
     };

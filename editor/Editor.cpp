@@ -5,6 +5,7 @@
 #include "editor/SharedAssets.h"
 #include "engine/TembraProcessor.h"
 #include "kit/UiClock.h"
+#include "platform/MessageLoopTimer.h"
 #include "platform/WindowEvents.h"
 #include "presets/CurrentPreset.h"
 #include "presets/UiState.h"
@@ -21,6 +22,22 @@ namespace tembra::ui
         constexpr juce::uint32 peakHoldMs = 1000;
         constexpr float peakLevelDb = -0.1f;
         constexpr float floorDb = -120.0f;
+
+        /** Calls onChange with true when the pointer comes over or moves over any of the components
+            it listens to, with false when it leaves one. */
+        struct PointerWatch : juce::MouseListener
+        {
+            explicit PointerWatch (std::function<void (bool)> callback) : onChange (std::move (callback)) {}
+
+            void mouseEnter (const juce::MouseEvent&) override { onChange (true); }
+            void mouseMove (const juce::MouseEvent&) override { onChange (true); }
+            void mouseExit (const juce::MouseEvent&) override { onChange (false); }
+
+            std::function<void (bool)> onChange;
+        };
+
+        /** The period of the framework's tooltip window's own timer, which its constructor starts. */
+        constexpr int tooltipTimerMs = 123;
 
         /** A peak sample as a level in dB, floor -120 (also for 0, negative or NaN peaks). */
         float levelInDb (float peak)
@@ -64,6 +81,9 @@ namespace tembra::ui
         juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);   // every popup menu of the process
         setOpaque (true);
 
+        // Before the window exists: its painting follows this editor's tick (see timerCallback).
+        olvar::platform::slowFrameworkRepaintClocks();
+
         loadUiState (processor);
         lastStateVersion = processor.stateVersion.load();
 
@@ -94,6 +114,11 @@ namespace tembra::ui
         {
             tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
             tooltipWindow->setLookAndFeel (&tooltipLook);
+
+            // Asleep until the pointer comes over the window.
+            setTooltipsAwake (false);
+            pointerWatch = std::make_unique<PointerWatch> ([this] (bool over) { setTooltipsAwake (over); });
+            content.addMouseListener (pointerWatch.get(), true);
         }
 
         setWantsKeyboardFocus (true);
@@ -102,7 +127,7 @@ namespace tembra::ui
         refreshStatus();
 
         lastTickMs = olvar::UiClock::current().now();
-        startTimer (tickMs);
+        tickTimer = std::make_unique<olvar::platform::MessageLoopTimer> (*this, tickMs);
 
         link.opened();
         AssetPreload::launch (assets, controller.getCharacter());
@@ -110,7 +135,7 @@ namespace tembra::ui
 
     Editor::~Editor()
     {
-        stopTimer();
+        tickTimer.reset();
 
         // A drag still open (the window closing under the pointer) ends as a mouse-up would:
         // the host sees the end of every gesture it saw begin.
@@ -120,6 +145,9 @@ namespace tembra::ui
 
         topBar.removeMouseListener (this);
         closePopups();
+
+        if (pointerWatch != nullptr)
+            content.removeMouseListener (pointerWatch.get());
 
         if (tooltipWindow != nullptr)
             tooltipWindow->setLookAndFeel (nullptr);
@@ -221,6 +249,37 @@ namespace tembra::ui
         }
 
         topBar.setUndoRedoEnabled (canUndo(), canRedo());
+
+        // The framework's own repaint clocks barely run: what this tick, the pointer or a popup's own
+        // timer invalidated is painted now, once per tick.
+        olvar::platform::slowFrameworkRepaintClocks();
+        olvar::platform::paintPendingWindows();
+    }
+
+    void Editor::setTooltipsAwake (bool awake)
+    {
+        if (tooltipWindow == nullptr || awake == tooltipsAwake)
+            return;
+
+        // The window only runs its timer and listens to the pointer where the pointer can hover.
+        if (awake && ! juce::Desktop::getInstance().getMainMouseSource().canHover())
+            return;
+
+        tooltipsAwake = awake;
+        auto& desktop = juce::Desktop::getInstance();
+        auto* timer = (juce::Timer*) tooltipWindow.get();   // a private base of it
+
+        if (awake)
+        {
+            desktop.addGlobalMouseListener (tooltipWindow.get());
+            timer->startTimer (tooltipTimerMs);
+        }
+        else
+        {
+            tooltipWindow->hideTip();
+            desktop.removeGlobalMouseListener (tooltipWindow.get());
+            timer->stopTimer();
+        }
     }
 
     bool Editor::canUndo() const { return controller.canUndo(); }
@@ -368,6 +427,11 @@ namespace tembra::ui
 
     void Editor::paint (juce::Graphics& g)
     {
+        // The front panel, the strip and the status bar are opaque and cover everything below the
+        // top bar: what they repaint needs no fill beneath it.
+        const auto views = getLocalArea (&content, juce::Rectangle<float> (0.0f, 40.0f, (float) designWidth, (float) designHeight - 40.0f));
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (views.getX()), (int) std::ceil (views.getY()),
+                                                                      (int) std::floor (views.getRight()), (int) std::floor (views.getBottom())));
         g.fillAll (juce::Colour (0xff05070b));
     }
 }

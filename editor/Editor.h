@@ -22,6 +22,11 @@ namespace olvar
     class AboutCard;
 }
 
+namespace olvar::platform
+{
+    class MessageLoopTimer;
+}
+
 namespace tembra
 {
     class TembraProcessor;
@@ -55,7 +60,7 @@ namespace tembra::ui
         ~Editor() override;
 
         /** The 33 ms tick: host state, output peak and PEAK hold, panel, second unit, chips, undo
-            keys. */
+            keys; then it paints what waits to be repainted in the process's windows. */
         void timerCallback() override;
 
         /** F1, Escape, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y for undo and redo (used, but doing
@@ -134,6 +139,15 @@ namespace tembra::ui
 
         bool wasShowing = false;         ///< on the screen at the previous tick
         bool dragButtonsWereUp = false;  ///< a drag went on at the previous tick with no button held
+        std::unique_ptr<olvar::platform::MessageLoopTimer> tickTimer;   ///< brings the 33 ms tick
+
+        std::unique_ptr<juce::MouseListener> pointerWatch;   ///< tells when the pointer comes over or leaves the window
+        bool tooltipsAwake = true;
+
+        /** Runs the tooltip window's own timer, and the framework's polling of the pointer for it,
+            only while the pointer is over the window: each wakes the process several times a
+            second. A tip that shows is hidden when the pointer leaves. */
+        void setTooltipsAwake (bool awake);
 
         void hookUpCallbacks();
         void hookUpUpdateResults();

@@ -1,5 +1,6 @@
 #include "editor/PanelPainting.h"
 
+#include "editor/PanelPictures.h"
 #include "editor/SharedAssets.h"
 #include "kit/Palette.h"
 #include "kit/TextDrawing.h"
@@ -24,14 +25,6 @@ namespace tembra::ui::panelPainting
             return juce::Colour (rgb | 0xff000000u).withAlpha (alphaOf (alphaFactor));
         }
 
-        /** image scaled into area, then turned by degrees about centre. */
-        juce::AffineTransform placed (const juce::Image& image, juce::Rectangle<float> area, float degrees, juce::Point<float> centre)
-        {
-            return juce::AffineTransform::scale (area.getWidth() / (float) image.getWidth(), area.getHeight() / (float) image.getHeight())
-                       .translated (area.getX(), area.getY())
-                       .rotated (juce::degreesToRadians (degrees), centre.x, centre.y);
-        }
-
         void fillGlow (juce::Graphics& g, juce::ColourGradient gradient, juce::Point<float> centre, float diameter)
         {
             g.setGradientFill (gradient);
@@ -39,57 +32,66 @@ namespace tembra::ui::panelPainting
         }
     }
 
-    void drawSprite (juce::Graphics& g, SharedAssets& assets, PanelScale scale, const juce::String& name, float opacity, float shiftX)
+    void drawSprite (juce::Graphics& g, PanelPictures& pictures, PanelScale scale, const juce::String& name, float opacity, float shiftX)
     {
         const auto area = scale.toPanel (SharedAssets::overlayRect (name).translated (shiftX, 0.0f));
 
         if (opacity <= 0.002f || area.isEmpty() || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
             return;
 
-        g.setOpacity (std::min (1.0f, opacity));
-        g.drawImage (assets.image (name), area);
-        g.setOpacity (1.0f);
+        pictures.overlayMoved (name, juce::AffineTransform::translation (shiftX * scale.s, 0.0f)).draw (g, opacity);
     }
 
-    void drawKnob (juce::Graphics& g, SharedAssets& assets, PanelScale scale, int row, float angle)
+    void drawKnob (juce::Graphics& g, PanelPictures& pictures, int row, float angle)
     {
-        const auto& knob = knobSpot (row);
-        const int frame = nearestFrame (row, angle);
-        const auto image = assets.knobFrame (row, frame);
-
-        if (image.isValid())
-            g.drawImageTransformed (image, placed (image, scale.toPanel (knob.frame), knob.continuous ? angle - knob.angles[frame] : 0.0f,
-                                                   scale.toPanel (knob.centre)));
+        pictures.knob (row, angle).draw (g);
     }
 
-    void drawLights (juce::Graphics& g, SharedAssets& assets, PanelScale scale, float lampLevel, float ledLevel)
+    void drawLights (juce::Graphics& g, PanelPictures& pictures, PanelScale scale, float lampLevel, float ledLevel)
     {
+        // The glows are drawn once at full strength and painted at the lamp's or the LED's level:
+        // their colours' alphas are proportional to it.
         if (lampLevel > 0.002f)
         {
             const auto centre = scale.toPanel (lampGlowCentre);
-            juce::ColourGradient glow (light (0xffb046, lampLevel * 0.24f), centre,
-                                       light (0xff9628, 0.0f), centre.translated (90.0f * scale.s, 0.0f), true);
-            glow.addColour (0.34, light (0xff9628, lampLevel * 0.08f));
-            fillGlow (g, glow, centre, 180.0f * scale.s);
+            const auto area = juce::Rectangle<float> (180.0f * scale.s, 180.0f * scale.s).withCentre (centre);
+
+            if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            {
+                pictures.drawn ("lamp glow", area, [&] (juce::Graphics& glowGraphics)
+                {
+                    juce::ColourGradient glow (light (0xffb046, 0.24f), centre, light (0xff9628, 0.0f), centre.translated (90.0f * scale.s, 0.0f), true);
+                    glow.addColour (0.34, light (0xff9628, 0.08f));
+                    fillGlow (glowGraphics, glow, centre, 180.0f * scale.s);
+                }).draw (g, lampLevel);
+            }
         }
 
-        drawSprite (g, assets, scale, "lamp_off", 1.0f);
-        drawSprite (g, assets, scale, "lamp_on", lampLevel);
-        drawSprite (g, assets, scale, "led_off", 1.0f);
+        drawSprite (g, pictures, scale, "lamp_off", 1.0f);
+        drawSprite (g, pictures, scale, "lamp_on", lampLevel);
+        drawSprite (g, pictures, scale, "led_off", 1.0f);
 
         const float ledOpacity = std::min (1.15f * ledLevel, 1.0f);
-        drawSprite (g, assets, scale, "led_on", ledOpacity);
+        drawSprite (g, pictures, scale, "led_on", ledOpacity);
 
         if (ledOpacity > 0.01f)
         {
             const auto centre = scale.toPanel (driveCentre);
-            fillGlow (g, juce::ColourGradient (light (0xffaa3c, 0.4f * ledOpacity), centre,
-                                               light (0xff9628, 0.0f), centre.translated (13.3f * scale.s, 0.0f), true),
-                      centre, 38.0f * scale.s);
+            const auto area = juce::Rectangle<float> (38.0f * scale.s, 38.0f * scale.s).withCentre (centre);
+
+            if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            {
+                pictures.drawn ("led glow", area, [&] (juce::Graphics& glowGraphics)
+                {
+                    fillGlow (glowGraphics, juce::ColourGradient (light (0xffaa3c, 0.4f), centre, light (0xff9628, 0.0f),
+                                                                  centre.translated (13.3f * scale.s, 0.0f), true),
+                              centre, 38.0f * scale.s);
+                }).draw (g, ledOpacity);
+            }
         }
     }
 
-    void drawMeter (juce::Graphics& g, SharedAssets& assets, PanelScale scale, int meter, float angle, bool powerOn)
+    void drawMeter (juce::Graphics& g, PanelPictures& pictures, PanelScale scale, int meter, float angle, bool powerOn)
     {
         const auto& spot = meterSpot (meter);
         const auto window = scale.toPanel (spot.window);
@@ -104,12 +106,8 @@ namespace tembra::ui::panelPainting
         glass.addRoundedRectangle (window, 2.0f * scale.s);
         g.reduceClipRegion (glass);
 
-        if (const auto& needle = assets.image (spot.needleImage); needle.isValid())
-        {
-            g.setOpacity (powerOn ? 1.0f : 0.62f);
-            g.drawImageTransformed (needle, placed (needle, scale.toPanel (SharedAssets::overlayRect (spot.needleImage)), angle, pivot));
-            g.setOpacity (1.0f);
-        }
+        pictures.overlayMoved (spot.needleImage, juce::AffineTransform::rotation (juce::degreesToRadians (angle), pivot.x, pivot.y))
+            .draw (g, powerOn ? 1.0f : 0.62f);
 
         // A faint reflection on the glass that swings against the needle.
         juce::Path reflection;
@@ -121,7 +119,7 @@ namespace tembra::ui::panelPainting
         for (float width : { 3.2f, 1.4f })
             g.strokePath (reflection, juce::PathStrokeType (width * scale.s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-        drawSprite (g, assets, scale, spot.glintImage, 0.2f + 0.06f * std::abs (angle) / 47.0f, 0.09f * angle);
+        drawSprite (g, pictures, scale, spot.glintImage, 0.2f + 0.06f * std::abs (angle) / 47.0f, 0.09f * angle);
     }
 
     void drawValueBubble (juce::Graphics& g, const juce::String& text, juce::Point<float> anchor, float panelWidth)

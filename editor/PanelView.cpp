@@ -358,6 +358,7 @@ namespace tembra::ui
         motion.step (dt, { controller.getGainReduction (0), controller.getGainReduction (1) }, powerOn,
                      outputLevelDb, controller.getCharacter());
         repaintMoved();
+        paintedSinceTick = false;
 
         if (bubbleKey.isNotEmpty() && dragKey.isEmpty() && bubbleDeadline.has_value()
             && olvar::UiClock::isAfter (now(), *bubbleDeadline))
@@ -366,6 +367,19 @@ namespace tembra::ui
             bubbleDeadline.reset();
             repaint (bubbleArea);
         }
+    }
+
+    juce::Rectangle<float> PanelView::knobRepaintArea (int row, float angle)
+    {
+        // While the panel is being painted, its pictures tell exactly what changes: the pixels of the
+        // knob's picture as last painted and of the picture at the new angle (made now instead of at
+        // the paint). Before the first paint, or while the window shows nothing (no paint since the
+        // last tick), the frame rectangle with a margin, as the picture could lie anywhere in it.
+        if (! paintedSinceTick || ! pictures.isPrepared() || pictures.lastKnobBounds (row).isEmpty())
+            return scale.toPanel (knobSpot (row).frame).expanded (3.0f);
+
+        const auto before = pictures.lastKnobBounds (row);
+        return before.getUnion (pictures.knob (row, angle).getBounds());
     }
 
     void PanelView::repaintMoved()
@@ -377,7 +391,7 @@ namespace tembra::ui
             if (std::abs (angle - lastKnobAngle[(size_t) row]) > 0.01f)
             {
                 lastKnobAngle[(size_t) row] = angle;
-                repaintArea (scale.toPanel (knobSpot (row).frame).expanded (3.0f));
+                repaintArea (knobRepaintArea (row, angle));
 
                 if (bubbleKey == knobKey (row) && ! bubbleArea.isEmpty())
                     repaint (bubbleArea);
@@ -422,20 +436,24 @@ namespace tembra::ui
     {
         using namespace panelPainting;
 
-        paintBackground (g);
+        const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        pictures.prepare (scale, pixelScale, deviceOffsetOf (*this, pixelScale));
+        paintedSinceTick = true;
+
+        paintBackground (g, pixelScale);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
         for (int row = 0; row < numKnobRows; ++row)
             if (g.clipRegionIntersects (scale.toPanel (knobSpot (row).frame).expanded (3.0f).getSmallestIntegerContainer()))
-                drawKnob (g, assets, scale, row, knobAngle (row));
+                drawKnob (g, pictures, row, knobAngle (row));
 
         for (int i = 0; i < numToggleSpots; ++i)
-            drawSprite (g, assets, scale, toggleImage (i, controller.getToggle (i)), 1.0f);
+            drawSprite (g, pictures, scale, toggleImage (i, controller.getToggle (i)), 1.0f);
 
-        drawLights (g, assets, scale, motion.lampLevel, motion.ledLevel);
-        drawMeter (g, assets, scale, 0, motion.needleAngle[0], powerOn);
-        drawMeter (g, assets, scale, 1, motion.needleAngle[1], powerOn);
-        drawSprite (g, assets, scale, "vu_glass", 1.0f);
+        drawLights (g, pictures, scale, motion.lampLevel, motion.ledLevel);
+        drawMeter (g, pictures, scale, 0, motion.needleAngle[0], powerOn);
+        drawMeter (g, pictures, scale, 1, motion.needleAngle[1], powerOn);
+        drawSprite (g, pictures, scale, "vu_glass", 1.0f);
 
         if (bubbleKey.isNotEmpty())
         {
@@ -445,16 +463,16 @@ namespace tembra::ui
         }
     }
 
-    void PanelView::paintBackground (juce::Graphics& g)
+    void PanelView::paintBackground (juce::Graphics& g, float pixelScale)
     {
-        const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
         const int character = controller.getCharacter();
 
         if (! background.isValid() || ! juce::approximatelyEqual (pixelScale, backgroundScale)
             || character != backgroundCharacter || powerOn != backgroundPower)
         {
+            // Opaque: painted onto the window as a plain copy, with no blending.
             const auto& source = assets.background (character, powerOn);
-            background = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) getWidth() * pixelScale)),
+            background = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt ((float) getWidth() * pixelScale)),
                                       std::max (1, juce::roundToInt ((float) getHeight() * pixelScale)), true);
             juce::Graphics cache (background);
             cache.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -471,6 +489,7 @@ namespace tembra::ui
             backgroundPower = powerOn;
         }
 
-        g.drawImage (background, getLocalBounds().toFloat());
+        // Pixel for pixel: the cache has the device's pixels already.
+        g.drawImageTransformed (background, devicePixels (pixelScale));
     }
 }

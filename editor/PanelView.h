@@ -2,6 +2,7 @@
 
 #include "editor/PanelLayout.h"
 #include "editor/PanelMotion.h"
+#include "editor/PanelPictures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,6 +91,9 @@ namespace tembra::ui
         const juce::Image& getBackgroundCache() const noexcept { return background; }
         float getBackgroundCacheScale() const noexcept { return backgroundScale; }
 
+        /** The pictures as drawn for the device of the last paint. */
+        const PanelPictures& getPictures() const noexcept { return pictures; }
+
         //==============================================================================
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -105,6 +109,8 @@ namespace tembra::ui
         PanelController& controller;
         SharedAssets& assets;
         panelLayout::PanelScale scale;
+        PanelPictures pictures { assets };
+        bool paintedSinceTick = false;   ///< painted since the last tick: the window shows the panel
 
         juce::Image background;            ///< the background at the device's pixel scale
         float backgroundScale = 0.0f;
@@ -143,7 +149,8 @@ namespace tembra::ui
         void wheelKnob (int knob, float direction, bool fine, bool newTransaction);
 
         void repaintMoved();
-        void paintBackground (juce::Graphics&);
+        juce::Rectangle<float> knobRepaintArea (int row, float angle);
+        void paintBackground (juce::Graphics&, float pixelScale);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelView)
     };

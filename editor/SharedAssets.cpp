@@ -164,6 +164,11 @@ namespace tembra::ui
         return picture;
     }
 
+    juce::Image SharedAssets::decodeKnobFrame (int row, int frame)
+    {
+        return decode (knobFrameFile (row, frame));
+    }
+
     const juce::Image& SharedAssets::blurredBackground (int character)
     {
         {

@@ -36,6 +36,10 @@ namespace tembra::ui
             character). Returned by value: the frame may leave the cache later. */
         juce::Image knobFrame (int row, int frame);
 
+        /** Frame `frame` of row `row`, decoded without being kept: for a view that keeps the frame
+            at its own scale instead. Counted in numDecoded. */
+        juce::Image decodeKnobFrame (int row, int frame);
+
         /** The lit background of a character, reduced to a sixteenth and frosted, for glass popups. */
         const juce::Image& blurredBackground (int character);
 

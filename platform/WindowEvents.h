@@ -10,4 +10,18 @@ namespace olvar::platform
         next pointer move). Call this from a regular timer of the editor. Message thread. Does
         nothing where windows are not X11 ones. */
     void deliverQueuedWindowEvents();
+
+    /** On Linux the framework paints each of its windows from a timer of its own that runs at the
+        display's refresh rate (100 Hz where the display names none, as Xvfb's), so an open window
+        wakes the process that often even when nothing changes. This slows those timers to once a
+        second for the windows made from now on, and for the others the next time they move or are
+        resized: the editor paints what waits to be repainted on its own tick instead
+        (paintPendingWindows). The framework reads the displays afresh when they change, so the
+        editor calls it on every tick as well. Message thread. Does nothing where windows are not
+        X11 ones. */
+    void slowFrameworkRepaintClocks();
+
+    /** Paints at once what waits to be repainted in every window of the framework in this module
+        (the editor's, its popup menus), as the framework's own repaint timer would. Message thread. */
+    void paintPendingWindows();
 }

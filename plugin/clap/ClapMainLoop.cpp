@@ -166,8 +166,15 @@ namespace tembra::clap
     bool ClapMainLoop::startEditorLoop()
     {
         editorLoopWanted = true;
-        registerTimer (editorPeriodMs, editorTimer);
         syncDescriptors();
+
+        // Where the host watches JUCE's descriptors, each of JUCE's messages, timers and window
+        // events wakes it on its own: the timer only backs them up, at a slower pace (at 16 ms it
+        // alone would wake the host 60 times a second).
+        if (editorTimer == clapInvalidId)
+            editorTimerPeriodMs = registeredFds.empty() ? editorPeriodMs : editorBackupPeriodMs;
+
+        registerTimer (editorTimerPeriodMs, editorTimer);
 
         if (editorLoopRuns() && ! loopAnnounced)
         {
@@ -181,7 +188,7 @@ namespace tembra::clap
     void ClapMainLoop::stopEditorLoop()
     {
         editorLoopWanted = false;
-        unregisterTimer (editorPeriodMs, editorTimer);
+        unregisterTimer (editorTimerPeriodMs, editorTimer);
 
         for (auto fd : std::vector<int> (registeredFds))
             unregisterDescriptor (fd);

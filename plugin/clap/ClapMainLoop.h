@@ -13,9 +13,10 @@ namespace tembra::clap
         does so), so whatever must happen on the main thread while the host is left to itself
         runs on them where they are offered:
 
-        - the editor's loop, from gui.create to gui.destroy: a timer of editorPeriodMs and, on
-          Linux, JUCE's descriptors (its messages, timers and X11 events); while it runs, the
-          JuceSession asks no host for callbacks;
+        - the editor's loop, from gui.create to gui.destroy: on Linux JUCE's descriptors (its
+          messages, timers and X11 events) and a timer of editorPeriodMs, or of editorBackupPeriodMs
+          where the host watches the descriptors, which then bring everything JUCE waits for; while
+          it runs, the JuceSession asks no host for callbacks;
         - the watch, a slow timer from activate to deactivate, on which the glue answers its own
           unanswered requests for a main-thread call and follows up what it waits for from the
           host (a restart after a latency change): the audio thread cannot register timers, so
@@ -39,6 +40,7 @@ namespace tembra::clap
     {
     public:
         static constexpr uint32_t editorPeriodMs = 16;
+        static constexpr uint32_t editorBackupPeriodMs = 100;
         static constexpr uint32_t watchPeriodMs = 100;
 
         ClapMainLoop (const clap_host&, JuceSession&);
@@ -108,6 +110,7 @@ namespace tembra::clap
         const clap_host_posix_fd_support* hostDescriptors = nullptr;
 
         clap_id editorTimer = clapInvalidId;
+        uint32_t editorTimerPeriodMs = editorPeriodMs;   ///< the period editorTimer was registered with
         clap_id watchTimer = clapInvalidId;
         std::vector<int> registeredFds;
         int syncedGeneration = -1;

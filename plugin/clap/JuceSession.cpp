@@ -61,8 +61,11 @@ namespace tembra::clap
 
         void dispatched()
         {
-            callPending = false;
-            wake();
+            // Only a watcher waiting for its requested call has anything to do now (watch JUCE's
+            // descriptors again); waking it on every dispatch of a host's loop would cost a
+            // wakeup each time for nothing.
+            if (callPending.exchange (false))
+                wake();
         }
 
         void standBy (bool shouldStandBy)

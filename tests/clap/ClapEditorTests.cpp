@@ -322,6 +322,17 @@ TEST_P (EditorTest, MessageLoopRunsWhileTheEditorIsOpenAndRestsWhenItCloses)
     // and leaves nothing registered with the host.
     openEditor();
     const int askedWhileOpen = host.callbackRequests.load();
+
+    // The glue's own timer runs the loop every 16 ms for a host that only offers timers, and only
+    // backs up the descriptors (100 ms) for one that watches them.
+    if (usesHostLoop())
+    {
+        ASSERT_FALSE (host.timers.empty());
+        const auto fastest = std::min_element (host.timers.begin(), host.timers.end(),
+                                               [] (const auto& a, const auto& b) { return a.periodMs < b.periodMs; })->periodMs;
+        EXPECT_EQ (fastest, hostMode().descriptors ? 100u : 16u);
+    }
+
     pumpFor (500);
 
     if (usesHostLoop())

@@ -12,6 +12,7 @@ namespace tembra::test
 
     int RepaintCounter::take()
     {
+        areas.clear();
         return std::exchange (count, 0);
     }
 
@@ -24,6 +25,7 @@ namespace tembra::test
     {
         ++count;
         lastArea = component.getLocalBounds();
+        areas.push_back (lastArea);
         return true;
     }
 
@@ -31,6 +33,7 @@ namespace tembra::test
     {
         ++count;
         lastArea = area;
+        areas.push_back (area);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace tembra::test
 {
@@ -21,8 +22,9 @@ namespace tembra::test
 
         int count = 0;
         juce::Rectangle<int> lastArea; ///< the area of the last repaint (the whole component for a full one)
+        std::vector<juce::Rectangle<int>> areas;   ///< the area of each repaint since the last take
 
-        /** The count since the last call, then zero. */
+        /** The count since the last call, then zero (and no areas). */
         int take();
 
         void paint (juce::Graphics&) override;

@@ -248,19 +248,21 @@ TEST_F (StripTest, HoverReportsTheControlIdAndHighlightsTheCell)
     EXPECT_EQ (hovers, juce::StringArray ({ "" }));
 }
 
-TEST_F (StripTest, RefreshRepaintsOnlyWhenAValueChanged)
+TEST_F (StripTest, RefreshRepaintsOnlyTheControlsWhoseValueChanged)
 {
     strip.setVisible (true);
     auto& repaints = tembra::test::RepaintCounter::install (strip);
 
+    // Nothing shown yet: the whole strip; then nothing while nothing changes.
     strip.refresh();
     EXPECT_EQ (repaints.take(), 1);
+    EXPECT_EQ (repaints.lastArea, strip.getLocalBounds());
     strip.refresh();
     EXPECT_EQ (repaints.take(), 0);
 
-    const struct { const char* id; float value; } changes[] = {
-        { "oversampling", 3.0f }, { "stereo_mode", 1.0f }, { "listen", 1.0f }, { "ext_sc", 1.0f },
-        { "auto_gain", 1.0f }, { "link", 30.0f }, { "breathe", 1.0f },
+    const struct { const char* id; float value; const char* control; } changes[] = {
+        { "oversampling", 3.0f, "os" }, { "stereo_mode", 1.0f, "sm" }, { "listen", 1.0f, "lis" }, { "ext_sc", 1.0f, "ext" },
+        { "auto_gain", 1.0f, "ag" }, { "link", 30.0f, "link" }, { "breathe", 1.0f, "breathe" },
     };
 
     for (const auto& c : changes)
@@ -268,15 +270,48 @@ TEST_F (StripTest, RefreshRepaintsOnlyWhenAValueChanged)
         rig.set (c.id, c.value);
         strip.refresh();
         EXPECT_EQ (repaints.take(), 1) << c.id;
-        EXPECT_EQ (repaints.lastArea, strip.getLocalBounds());
+
+        // The control alone, with all it draws that its value changes.
+        const auto area = strip.controlPaintArea (c.control);
+        EXPECT_EQ (repaints.lastArea, area) << c.id;
+        EXPECT_TRUE (area.contains (strip.controlBounds (c.control).getSmallestIntegerContainer())) << c.id;
+        EXPECT_LT (area.getWidth(), strip.getWidth() / 4) << c.id;
+
         strip.refresh();
         EXPECT_EQ (repaints.take(), 0) << c.id;
     }
 
-    // Hover repaints only when the hovered name changes.
+    // Hover repaints the cell it enters and the one it leaves, only when the hovered name changes.
     strip.mouseMove (mouseEventAt (strip, { 110.0f, 24.0f }, {}));
     strip.mouseMove (mouseEventAt (strip, { 111.0f, 24.0f }, {}));
     EXPECT_EQ (repaints.take(), 1);
+    EXPECT_EQ (repaints.lastArea, strip.controlPaintArea ("os"));
+    strip.mouseMove (mouseEventAt (strip, { 562.0f, 24.0f }, {}));
+    EXPECT_EQ (repaints.areas, (std::vector<juce::Rectangle<int>> { strip.controlPaintArea ("os"), strip.controlPaintArea ("ext") }));
+    repaints.take();
+    strip.mouseExit (mouseEventAt (strip, { 562.0f, 50.0f }, {}));
+    EXPECT_EQ (repaints.areas, (std::vector<juce::Rectangle<int>> { strip.controlPaintArea ("ext") }));
+}
+
+TEST_F (StripTest, ARepaintOfOneControlLooksAsAWholePaint)
+{
+    // Painted whole, then a dial and a segment change and only their areas are painted again over
+    // the old pixels: the result is the whole strip painted anew.
+    rig.set ("breathe", 20.0f);
+    auto image = strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f);
+    rig.set ("breathe", 63.0f);
+    rig.set ("oversampling", 2.0f);
+
+    for (const char* control : { "breathe", "os" })
+    {
+        const auto area = strip.controlPaintArea (control);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.reduceClipRegion (area);
+        strip.paintEntireComponent (g, true);
+    }
+
+    EXPECT_TRUE (tembra::test::sameImage (image, strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f)));
 }
 
 TEST_F (StripTest, BackgroundIsRenderedOncePerScaleAndDialsUseTheirFrames)
@@ -290,17 +325,26 @@ TEST_F (StripTest, BackgroundIsRenderedOncePerScaleAndDialsUseTheirFrames)
     auto image = own.createComponentSnapshot (own.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (own.getBackgroundCache().getWidth(), 960);
     EXPECT_EQ (own.getBackgroundCache().getHeight(), 48);
-    EXPECT_TRUE (assets.hasKnobFrame (11, 27));
-    EXPECT_TRUE (assets.hasKnobFrame (11, 1));
-    EXPECT_FALSE (assets.hasKnobFrame (11, 0));
+    // Each dial's frame drawn at the strip's scale (link's under 0, breathe's under 100), decoded
+    // once and kept there, not in the shared cache of full-size frames.
+    const auto& dialFrames = own.getDialFrames();
+    EXPECT_TRUE (dialFrames.contains (27));
+    EXPECT_TRUE (dialFrames.contains (100 + 1));
+    EXPECT_FALSE (dialFrames.contains (100 + 0));
+    EXPECT_EQ (dialFrames.size(), 2);
+    EXPECT_FALSE (assets.hasKnobFrame (11, 27));
+    EXPECT_EQ (assets.numDecoded(), 1 + 2);   // the band's background and the two frames
 
     const auto cache = own.getBackgroundCache();
     own.createComponentSnapshot (own.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (own.getBackgroundCache().getPixelData(), cache.getPixelData());
+    EXPECT_EQ (assets.numDecoded(), 3);
 
     own.createComponentSnapshot (own.getLocalBounds(), true, 2.0f);
     EXPECT_EQ (own.getBackgroundCache().getWidth(), 1920);
     EXPECT_EQ (own.getBackgroundCacheScale(), 2.0f);
+    EXPECT_EQ (dialFrames.getScale(), 2.0f);
+    EXPECT_EQ (dialFrames.size(), 2);
 
     own.setBounds (0, 0, 900, 48);
     EXPECT_FALSE (own.getBackgroundCache().isValid());

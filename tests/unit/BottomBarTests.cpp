@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using tembra::ui::BottomBar;
 using tembra::test::mouseEventAt;
 
@@ -131,7 +133,10 @@ TEST_F (BarTest, ListenChipBlinksEvery500Milliseconds)
         EXPECT_EQ (repaints.take(), s.repaintsExpected) << clock.now();
     }
 
-    EXPECT_EQ (repaints.lastArea, bar.getLocalBounds());
+    // The blink repaints the LISTEN chip alone.
+    const auto listenChip = bar.chipBounds (bar.statusLine()).front();
+    EXPECT_TRUE (repaints.lastArea.contains (listenChip.getSmallestIntegerContainer()));
+    EXPECT_LE (repaints.lastArea.getWidth(), (int) listenChip.getWidth() + 4);
 
     // A dim LISTEN chip is fainter than a bright one; the other chips keep their brightness.
     rig.set ("auto_gain", 1.0f);
@@ -182,6 +187,30 @@ TEST_F (BarTest, RefreshRepaintsOnATextChange)
         bar.refresh();
         EXPECT_EQ (repaints.take(), 0) << c[0].id;
     }
+
+    // Only what changed: from the first chip that reads differently to the end of the chips, or to
+    // the bar's end while a hint shows (it moves with the chips).
+    apply ({ { "oversampling", 0 }, { "stereo_mode", 0 }, { "breathe", 30 }, { "auto_gain", 1 } });
+    bar.refresh();
+    repaints.take();
+    const auto before = bar.chipBounds (bar.statusLine());
+    ASSERT_EQ (before.size(), 3u);   // AUTO GAIN, BREATHE 30 %, BYPASS LM
+    rig.set ("breathe", 31.0f);
+    bar.refresh();
+    ASSERT_EQ (repaints.take(), 1);
+    const auto after = bar.chipBounds (bar.statusLine());
+    EXPECT_EQ (repaints.lastArea.getX(), (int) std::floor (before[1].getX()) - 1);
+    EXPECT_GE (repaints.lastArea.getRight(), (int) std::ceil (std::max (before[2].getRight(), after[2].getRight())));
+    EXPECT_LE (repaints.lastArea.getRight(), (int) std::ceil (std::max (before[2].getRight(), after[2].getRight())) + 2);
+
+    rig.set ("stereo_mode", 1.0f);   // a hint at the right
+    bar.refresh();
+    repaints.take();
+    rig.set ("breathe", 32.0f);
+    bar.refresh();
+    ASSERT_EQ (repaints.take(), 1);
+    EXPECT_EQ (repaints.lastArea.getX(), (int) std::floor (before[1].getX()) - 1);
+    EXPECT_EQ (repaints.lastArea.getRight(), bar.getWidth());
 
     // Values that show nothing new (oversampling 16× after 8×: the same hint) repaint nothing.
     rig.set ("stereo_mode", 0.0f);

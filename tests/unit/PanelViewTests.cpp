@@ -1,10 +1,13 @@
 // The front panel: the hit test at the tables' edges, drags and wheel steps at panel coordinates
 // with their undo steps and the gestures the host sees, clicks on toggles, the character and the
 // power switch, the value bubble's timing (also across the wrap of the millisecond counter), the
-// needle spring, lamp and LED, and the end of a drag that no mouse-up finishes.
+// needle spring, lamp and LED, the end of a drag that no mouse-up finishes, the pictures drawn once
+// per window scale within a budget, and the repaint of a moved knob where its pictures lie.
 #include "editor/PanelLayout.h"
 #include "editor/PanelMotion.h"
+#include "editor/SharedAssets.h"
 #include "support/EditorHarness.h"
+#include "support/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -502,4 +505,100 @@ TEST_F (PanelView, CoordinatesScaleWithTheWidth)
 
     (void) h.snapshot();
     EXPECT_EQ (h.panel().getBackgroundCache().getWidth(), 1920);
+}
+
+TEST_F (PanelView, PicturesAreDrawnOncePerScaleAndTheKnobFramesKeepToABudget)
+{
+    auto assets = ui::SharedAssets::shared();
+    auto& panel = h.panel();
+    auto& controller = h.editor->getController();
+    const auto& pictures = panel.getPictures();
+    const auto paint = [&] (float scale) { (void) panel.createComponentSnapshot (panel.getLocalBounds(), true, scale); };
+
+    h.tick();
+    paint (1.0f);
+    const int decoded = assets->numDecoded();
+    const int frames = pictures.getFrames().size();
+    EXPECT_GE (frames, layout::numKnobRows);   // a frame for each knob
+    EXPECT_GT (pictures.getNumOverlays(), 0);
+
+    // Painted again: nothing is decoded or drawn anew.
+    paint (1.0f);
+    EXPECT_EQ (assets->numDecoded(), decoded);
+    EXPECT_EQ (pictures.getFrames().size(), frames);
+
+    // The mix knob (no row partner) turned to a frame not shown yet: that frame alone is decoded and
+    // drawn; turned back, nothing.
+    constexpr int mix = 10;
+    const float before = controller.getKnob (mix);
+    controller.setKnob (mix, before > 0.5f ? 0.1f : 0.9f);
+    h.tick();
+    paint (1.0f);
+    EXPECT_EQ (assets->numDecoded(), decoded + 1);
+    EXPECT_EQ (pictures.getFrames().size(), frames + 1);
+    controller.setKnob (mix, before);
+    h.tick();
+    paint (1.0f);
+    EXPECT_EQ (assets->numDecoded(), decoded + 1);
+
+    // Another window scale: drawn again, for it.
+    paint (2.0f);
+    EXPECT_EQ (pictures.getDeviceScale(), 2.0f);
+    EXPECT_GE (pictures.getFrames().size(), layout::numKnobRows);
+
+    // Every continuous knob through all its frames at 100 %: the frames kept stay within their
+    // budget, and the shared cache keeps none of its full-size frames for them.
+    paint (1.0f);
+
+    for (int row : { 0, 4, 5, 9, 10, 11, 12, 13 })
+    {
+        const auto area = panel.controlBounds (layout::knobKey (row)).expanded (60.0f).getSmallestIntegerContainer().getIntersection (panel.getLocalBounds());
+
+        for (int frame = 0; frame < 55; ++frame)
+        {
+            controller.setKnob (row, (float) frame / 54.0f);
+            h.tick();
+            (void) panel.createComponentSnapshot (area, true, 1.0f);
+        }
+    }
+
+    EXPECT_LE (pictures.getFrames().getByteSize(), pictures.getFrames().getBudget());
+    EXPECT_GT (pictures.getFrames().getByteSize(), pictures.getFrames().getBudget() / 2);
+
+    for (int row = 0; row < layout::numKnobRows; ++row)
+        for (int frame = 0; frame < 55; ++frame)
+            EXPECT_FALSE (assets->hasKnobFrame (row, frame)) << row << " " << frame;
+}
+
+TEST_F (PanelView, AMovedKnobRepaintsOnlyWhereItsPicturesLie)
+{
+    auto& panel = h.panel();
+    auto& controller = h.editor->getController();
+    auto& repaints = tembra::test::RepaintCounter::install (panel);
+    constexpr int mix = 10;
+
+    h.tick (3);
+    (void) h.snapshot();
+    const auto art = layout::PanelScale { panel.getArtScale() };
+    const auto frameRect = art.toPanel (layout::knobSpot (mix).frame).expanded (3.0f).getSmallestIntegerContainer();
+
+    for (const float value : { 0.23f, 0.61f, 0.615f, 0.9f })
+    {
+        const auto shown = panel.getPictures().lastKnobBounds (mix);
+        ASSERT_FALSE (shown.isEmpty());
+        repaints.take();
+        controller.setKnob (mix, value);
+        h.tick();
+        (void) h.snapshot();
+
+        // One repaint for the knob: both its pictures, old and new, and no more than the frame
+        // rectangle with its margin, of which the knob's pixels fill only a part.
+        ASSERT_EQ (repaints.areas.size(), 1u) << value;
+        const auto area = repaints.areas.front();
+        const auto now = panel.getPictures().lastKnobBounds (mix);
+        EXPECT_TRUE (area.contains (shown.getSmallestIntegerContainer())) << value;
+        EXPECT_TRUE (area.contains (now.getSmallestIntegerContainer())) << value;
+        EXPECT_TRUE (frameRect.contains (area)) << value;
+        EXPECT_LT (area.getWidth() * area.getHeight(), frameRect.getWidth() * frameRect.getHeight() * 3 / 4) << value;
+    }
 }

@@ -380,7 +380,7 @@ namespace tembra::clap_hosting
         auto wait = std::chrono::milliseconds (std::max (0, maxWaitMs));
 
         for (const auto& t : host->timers)
-            wait = std::min (wait, std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (t.due - now)));
+            wait = std::min (wait, std::max (std::chrono::milliseconds (0), std::chrono::ceil<std::chrono::milliseconds> (t.due - now)));
 
        #ifdef _WIN32
         // Windows has no file descriptors to watch (posix-fd-support is a POSIX extension).
