@@ -30,6 +30,29 @@ namespace
         return { std::move (input), std::move (output) };
     }
 
+    /** The latency once the plug-in has told it: the plug-in passes a change on from a timer on the
+        message thread, which a loaded machine can hold back past any fixed pause, so the figure is
+        read once it has held for 200 ms (after two seconds at the most). */
+    int settledLatency (juce::AudioPluginInstance& plugin)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        auto heldSince = start;
+        int latency = plugin.getLatencySamples();
+
+        while (juce::Time::getMillisecondCounter() - heldSince < 200 && juce::Time::getMillisecondCounter() - start < 2000)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            if (const int now = plugin.getLatencySamples(); now != latency)
+            {
+                latency = now;
+                heldSince = juce::Time::getMillisecondCounter();
+            }
+        }
+
+        return latency;
+    }
+
     /** Saves the state, moves a parameter away, restores the state; the parameter's text after it. */
     juce::String stateRoundTrip (juce::AudioPluginInstance& plugin, const juce::String& name)
     {
@@ -117,8 +140,7 @@ int main (int argc, char** argv)
     {
         setChoice (*plugin, "Oversampling", i, 5);
         processSeconds (*plugin, 0.05, 0.1f);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // the latency change arrives as a message
-        std::cout << " " << factors[i] << " = " << plugin->getLatencySamples() << " samples" << (i < 4 ? "," : "\n");
+        std::cout << " " << factors[i] << " = " << settledLatency (*plugin) << " samples" << (i < 4 ? "," : "\n");
     }
 
     // Default settings at 2x with the make-up at 0 dB, so the level drop is the gain reduction.
