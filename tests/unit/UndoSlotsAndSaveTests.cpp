@@ -818,6 +818,10 @@ TEST (UndoSlotsAndSaveSequences, KeepTheTopBarTrueAndEveryUserPresetUnlessItIsSa
         "U1 auto B A undo save default save",
         "Punch B copy A U2 undo undo undo save default undo save",
         "U1 edit B file undo undo undo save unit2 save unit1 save",
+        "U1 copy B U2 undo undo undo save",
+        "U1 unit2 B A unit1 undo save redo save",
+        "restore edit B file restore undo redo save default save",
+        "U2 save edit save undo save undo undo redo save",
     };
 
     for (const auto* sequence : sequences)
