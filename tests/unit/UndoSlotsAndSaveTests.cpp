@@ -439,6 +439,18 @@ TEST_F (UndoSlotsAndSave, EachSlotKeepsItsPresetSoSaveWritesTheOneShown)
     bar().onSlot (0);
     EXPECT_EQ (shown(), "U1 | USER");
 
+    // B's preset renamed in the browser while the panel is on A: B names it by its new name, and
+    // SAVE there writes it.
+    ASSERT_EQ (ui::browserHookup::renamePreset (controller(), ui::browserHookup::presetRows (library())[(size_t) u2], "Bass"), "Bass");
+    bar().onSlot (1);
+    EXPECT_EQ (shown(), "Bass | USER");
+    turn (13, 0.6f);
+    bar().onSave();
+    EXPECT_TRUE (sameValues (library().presets[u2].values, capturePresetValues (live())));
+    EXPECT_EQ (shown(), "Bass | USER");
+    ASSERT_EQ (ui::browserHookup::renamePreset (controller(), ui::browserHookup::presetRows (library())[(size_t) u2], "U2"), "U2");
+    bar().onSlot (0);
+
     // Saved while on B, U2 no longer holds what A named as U2 before: A shows it modified.
     controller().selectPreset (u2);
     bar().onSlot (1);
