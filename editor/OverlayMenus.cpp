@@ -180,6 +180,20 @@ namespace tembra::ui
                 if (! row.header)
                     row.enabled = false;
 
+        // The menu stays open while the host works: by the click it may have restored a project
+        // (whose history starts empty) or turned the second unit on under a panel left on unit 2.
+        for (auto& row : rows)
+        {
+            if (row.action == nullptr)
+                continue;
+
+            row.action = [this, take = std::move (row.action)] (int choice)
+            {
+                if (controller.canUndo() || controller.canRedo())
+                    take (choice);
+            };
+        }
+
         showMenu (std::move (rows), topBarKeyBounds (olvar::TopBar::undoKey), false, historyWidth);
         undoHistoryShown = popup != nullptr;
     }

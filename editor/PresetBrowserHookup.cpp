@@ -96,12 +96,21 @@ namespace tembra::ui::browserHookup
     juce::String renamePreset (PanelController& controller, const Item& row, const juce::String& newName)
     {
         auto& processor = controller.processor;
-        auto& record = processor.uiRecord;
+        auto& record = controller.uiRecord();
 
         // Only a record that really stands for this preset follows it: a preset file's index may
         // name a preset the record does not show.
         const bool isCurrent = row.index == record.presetIndex && currentPresetMatches (record, processor.presetLibrary);
+        const PresetShown renamed { row.index, processor.presetLibrary.presets[row.index].name, presetStatus::user };
         const auto stored = processor.presetLibrary.renameUserPreset (row.index, newName);
+
+        // The other A/B slots that name this preset follow it as well (a file's or a deleted
+        // preset's name is none of the list's).
+        if (stored.isNotEmpty())
+            for (auto& shown : record.slotPresets)
+                if (shown.has_value() && shown->samePreset (renamed)
+                    && shown->status != presetStatus::file && shown->status != presetStatus::deleted)
+                    shown->name = stored;
 
         if (stored.isNotEmpty() && isCurrent)
         {

@@ -6,6 +6,7 @@
 // sequences checks all of it after every step; snapshots show the top bar at 100 and 200 %.
 #include "editor/PresetBrowserHookup.h"
 #include "editor/PresetFiles.h"
+#include "editor/popups/MenuPopup.h"
 #include "editor/popups/NoticePopup.h"
 #include "editor/popups/SaveAsPopup.h"
 #include "kit/TopBar.h"
@@ -341,6 +342,42 @@ TEST_F (UndoSlotsAndSave, NoUndoWhileThePanelEditsUnit2)
     EXPECT_FLOAT_EQ (knob (10), 0.5f);
 }
 
+TEST (UndoSlotsAndSaveHistoryMenu, TakesNoStepTheHostHasOutdatedWhileItWasOpen)
+{
+    const auto project = Bench::chunkOf ([] (TembraProcessor& p) { Bench::setPlain (p, "threshold_a", -20.0f); });
+
+    // What the host does while the history is open: restore a project, or turn the second unit on
+    // under a panel left on unit 2 (its edits so far were unit 1's).
+    const struct { const char* what; std::function<void (Bench&)> before, meanwhile; } cases[] = {
+        { "a project restored", [] (Bench&) {}, [project] (Bench& b) { b.restore (project); } },
+        { "the second unit turned on",
+          [] (Bench& b) { b.h.set ("dual_unit", 0.0f); b.h.set ("unit_link", 0.0f); b.controller().setPanelUnit (1); },
+          [] (Bench& b) { b.h.set ("dual_unit", 1.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Bench b;
+        c.before (b);
+        b.turn (0, 0.3f);
+        b.turn (0, 0.6f);
+
+        b.overlay().showUndoHistory();
+        auto* menu = dynamic_cast<ui::MenuPopup*> (b.overlay().getPopup());
+        ASSERT_NE (menu, nullptr);
+        ASSERT_EQ (menu->getItems().size(), 3);   // the header, the latest step, the one before it
+        ASSERT_TRUE (menu->getItems()[2].enabled);
+
+        c.meanwhile (b);
+        const auto held = b.live();
+        menu->getItems()[2].action (-1);   // back to the first step: what a click on its row runs
+
+        EXPECT_TRUE (b.live() == held);
+        EXPECT_FALSE (b.controller().canUndo());
+    }
+}
+
 TEST_F (UndoSlotsAndSave, UndoingAPresetChoiceBringsBackTheNameItReplaced)
 {
     controller().selectPreset (2);
@@ -401,6 +438,18 @@ TEST_F (UndoSlotsAndSave, EachSlotKeepsItsPresetSoSaveWritesTheOneShown)
     EXPECT_EQ (shown(), "U2 | USER");
     bar().onSlot (0);
     EXPECT_EQ (shown(), "U1 | USER");
+
+    // B's preset renamed in the browser while the panel is on A: B names it by its new name, and
+    // SAVE there writes it.
+    ASSERT_EQ (ui::browserHookup::renamePreset (controller(), ui::browserHookup::presetRows (library())[(size_t) u2], "Bass"), "Bass");
+    bar().onSlot (1);
+    EXPECT_EQ (shown(), "Bass | USER");
+    turn (13, 0.6f);
+    bar().onSave();
+    EXPECT_TRUE (sameValues (library().presets[u2].values, capturePresetValues (live())));
+    EXPECT_EQ (shown(), "Bass | USER");
+    ASSERT_EQ (ui::browserHookup::renamePreset (controller(), ui::browserHookup::presetRows (library())[(size_t) u2], "U2"), "U2");
+    bar().onSlot (0);
 
     // Saved while on B, U2 no longer holds what A named as U2 before: A shows it modified.
     controller().selectPreset (u2);
@@ -781,6 +830,10 @@ TEST (UndoSlotsAndSaveSequences, KeepTheTopBarTrueAndEveryUserPresetUnlessItIsSa
         "U1 auto B A undo save default save",
         "Punch B copy A U2 undo undo undo save default undo save",
         "U1 edit B file undo undo undo save unit2 save unit1 save",
+        "U1 copy B U2 undo undo undo save",
+        "U1 unit2 B A unit1 undo save redo save",
+        "restore edit B file restore undo redo save default save",
+        "U2 save edit save undo save undo undo redo save",
     };
 
     for (const auto* sequence : sequences)
