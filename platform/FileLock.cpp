@@ -110,6 +110,16 @@ namespace olvar::platform
         }
        #endif
 
+        // The framework's createDirectory makes a path's folders one after another and stops at
+        // the first one that fails, also when another process has just made that one: two
+        // processes that make the same new folders at once can both stop short of the last. Each
+        // try makes at least one more folder of the path unless something else is wrong.
+        void makeFolder (const juce::File& folder)
+        {
+            for (int attempt = 0; attempt < 8 && ! folder.isDirectory(); ++attempt)
+                folder.createDirectory();
+        }
+
         // True when another locker holds the waiting byte (this one does not).
         bool othersWaiting (Native n)
         {
@@ -159,8 +169,7 @@ namespace olvar::platform
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
 
-        // Its result is not looked at: another process may have made the folder in the meantime.
-        lockFile.getParentDirectory().createDirectory();
+        makeFolder (lockFile.getParentDirectory());
         const auto n = openLockFile (lockFile);
 
        #if JUCE_WINDOWS

@@ -4,12 +4,15 @@
 #include "services/online/HttpFetch.h"
 #include "services/online/OnlineJobs.h"
 #include "services/online/UpdateChecker.h"
+#include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/PlatformFacts.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace olvar::online;
 
@@ -177,9 +180,9 @@ TEST (OnlineJobs, AJobLeftRunningTouchesNoSettingsOnceTheFrameworkHasShutDown)
     tembra::test::resetProductFolder();
     const auto folder = olvar::platform::productFolder();
     ASSERT_TRUE (folder.createDirectory());
+    olvar::settings::getSettings().setValue (olvar::settings::keys::author, "Me");
 
-    // Another instance is writing the settings file, slowly: every settings write waits for it
-    // (and gives up after a while). It goes on until the framework has shut down.
+    // Another instance is writing the settings file, slowly: every settings write waits for it.
     auto slowWriter = std::make_unique<olvar::platform::FileLock> (olvar::platform::FileLock::beside (folder.getChildFile ("settings.xml")), 0);
     ASSERT_TRUE (slowWriter->isHeld());
 
@@ -195,15 +198,24 @@ TEST (OnlineJobs, AJobLeftRunningTouchesNoSettingsOnceTheFrameworkHasShutDown)
     auto processor = std::make_unique<tembra::TembraProcessor>();
     ASSERT_TRUE (checker.checkNow());
 
-    // The last processor goes while the job is still busy: the shutdown leaves it running. Then
-    // the framework shuts down, which frees the settings object.
+    // The last processor goes while the job is still busy: the shutdown leaves it running.
     processor.reset();
     EXPECT_EQ (updateJob, nullptr);
     EXPECT_EQ (abandonedJobsRunning(), 1);
-    delete new olvar::settings::Releaser();
 
-    // The other instance finishes and the job is let go: it ends on its own and changes nothing.
-    slowWriter.reset();
+    // The framework shuts down, which frees the settings object; the other instance finishes its
+    // write while that is under way, so a settings write the job were still in would go on
+    // into the object being freed. (The moment only shapes that overlap: nothing is timed.)
+    std::thread otherInstance ([&slowWriter]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        slowWriter.reset();
+    });
+
+    delete new olvar::settings::Releaser();
+    otherInstance.join();
+
+    // The job is let go: it ends on its own and changes nothing.
     release.signal();
     ASSERT_TRUE (tembra::test::pumpUntil ([] { return abandonedJobsRunning() == 0; }));
     EXPECT_EQ (checker.getState(), updateState::notChecked);

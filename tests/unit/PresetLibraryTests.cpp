@@ -1,4 +1,5 @@
 #include "PresetsTestSupport.h"
+#include "platform/FileLock.h"
 #include "presets/AtomicTextFile.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetSummary.h"
@@ -689,6 +690,35 @@ TEST_F (PresetLibraryTest, TwoProcessesSavingAtTheSameMomentKeepEveryPreset)
         EXPECT_EQ (tembra::test::missingFrom (held, saved), juce::String()) << name;
         EXPECT_TRUE (held.contains ("After " + name)) << name;
     }
+}
+
+TEST_F (PresetLibraryTest, ASaveThatCannotHaveTheLockFailsAndIsNotTakenForDeletedLater)
+{
+    PresetLibrary first, second;
+    juce::String error;
+    ASSERT_TRUE (first.saveUserPreset (userPreset ("Kept"), -1, error));
+    const auto goodFile = presetsFile().loadFileAsString();
+
+    {
+        // Another instance holds the file's lock for longer than a writer waits.
+        const olvar::platform::FileLock otherWriter (olvar::platform::FileLock::beside (presetsFile()), 0);
+        ASSERT_TRUE (otherWriter.isHeld());
+
+        EXPECT_FALSE (first.saveUserPreset (userPreset ("New"), -1, error));
+        EXPECT_EQ (error, "The preset file could not be written.");
+        EXPECT_EQ (presetsFile().loadFileAsString(), goodFile);
+        EXPECT_EQ (userNames (first), (juce::StringArray { "Kept" }));
+    }
+
+    // The other instance writes; then the user saves again: nothing of either is lost, and the
+    // preset the other wrote is not taken for one deleted elsewhere.
+    ASSERT_TRUE (second.saveUserPreset (userPreset ("Elsewhere"), -1, error));
+    ASSERT_TRUE (first.saveUserPreset (userPreset ("New"), -1, error));
+    EXPECT_EQ (userNames (first), (juce::StringArray { "Kept", "New", "Elsewhere" }));
+    EXPECT_EQ (userNames (PresetLibrary()), userNames (first));
+
+    ASSERT_TRUE (second.saveUserPreset (userPreset ("Later"), -1, error));
+    EXPECT_EQ (userNames (PresetLibrary()), (juce::StringArray { "Elsewhere", "Kept", "Later", "New" }));
 }
 
 TEST (AtomicTextFile, WritesCrLfAndNeverLeavesAHalfFile)

@@ -1,3 +1,4 @@
+#include "platform/FileLock.h"
 #include "platform/ProductFolder.h"
 #include "plugin/ProductInfo.h"
 #include "services/SettingsKeys.h"
@@ -260,6 +261,33 @@ TEST_F (SettingsStore, TwoProcessesStoringAtTheSameMomentKeepEveryValue)
         EXPECT_EQ (tembra::test::missingFrom (held, stored), juce::String()) << name;
         EXPECT_TRUE (held.contains ("probe." + name + ".after")) << name;
     }
+}
+
+TEST_F (SettingsStore, AChangeThatCannotHaveTheLockStaysAChangeAndGoesWithTheNextOne)
+{
+    getSettings().setValue (keys::author, "Me");
+
+    {
+        // Another process holds the file's lock for longer than a writer waits, and writes.
+        const olvar::platform::FileLock otherWriter (olvar::platform::FileLock::beside (settingsFile()), 0);
+        ASSERT_TRUE (otherWriter.isHeld());
+        ASSERT_TRUE (settingsFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES><VALUE name="ui.author" val="Me"/><VALUE name="ui.favourites" val="U:Theirs"/></PROPERTIES>)"));
+
+        getSettings().setValue (keys::uiScale, 200);
+        EXPECT_EQ (uiScale(), 200);
+        EXPECT_FALSE (valuesOnDisk().containsKey ("ui.scale"));
+        EXPECT_EQ (valuesOnDisk()["ui.favourites"], "U:Theirs");
+    }
+
+    // The next change writes both, and keeps what the other wrote.
+    getSettings().setValue (keys::tooltips, false);
+    const auto disk = valuesOnDisk();
+    EXPECT_EQ (disk["ui.scale"], "200");
+    EXPECT_EQ (disk["tooltips"], "0");
+    EXPECT_EQ (disk["ui.author"], "Me");
+    EXPECT_EQ (disk["ui.favourites"], "U:Theirs");
+    EXPECT_EQ (favourites(), juce::StringArray ({ "U:Theirs" }));
 }
 
 TEST_F (SettingsStore, OptionsAreXmlWithoutSaveDelayOrProcessLock)
