@@ -150,6 +150,10 @@ namespace
             if (! tembra::test::PointerDrag::available())
                 GTEST_SKIP() << "needs xdotool";
 
+            // The window manager started with the display may still be on its way.
+            if (! bareDisplay)
+                tembra::test::waitForWindowManager();
+
             display = XOpenDisplay (nullptr);
             ASSERT_NE (display, nullptr);
             testDisplay = display;
@@ -291,6 +295,7 @@ namespace
                    && open == 0 && (! alone || others == 0);
         }
 
+        bool bareDisplay = false;   // a display without a window manager, by design
         Display* display = nullptr;
         std::unique_ptr<juce::AudioPluginInstance> plugin;
         HostSide host;
@@ -345,6 +350,7 @@ namespace
             if (std::getenv ("DISPLAY") != nullptr && tembra::test::displayHasWindowManager())
                 GTEST_SKIP() << "needs a display without a window manager (ctest gives it one of its own)";
 
+            bareDisplay = true;
             Vst3EditorDesktop::SetUp();
         }
     };

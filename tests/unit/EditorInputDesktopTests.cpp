@@ -13,10 +13,12 @@
 #include "editor/popups/SaveAsPopup.h"
 #include "kit/PresetBrowser.h"
 #include "kit/TopBar.h"
+#include "platform/WindowErrors.h"
 #include "presets/Snapshot.h"
 #include "support/EditorHarness.h"
 #include "support/HostedDesktop.h"
 #include "support/ServiceFixtures.h"
+#include "support/WindowManagerWait.h"
 #include "support/WindowQueue.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +47,19 @@ namespace
     protected:
         void SetUp() override
         {
+            // The window manager started with the display may still be on its way: the framework
+            // learns its atoms when it first connects.
+            tembra::test::awaitWindowManager();
+
             if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
                 GTEST_SKIP() << "needs an X display (tools/test.sh runs the tests under Xvfb)";
 
             if (! tembra::test::Xdotool::available())
                 GTEST_SKIP() << "needs xdotool";
 
+            // As the plug-in does when a host asks for its editor: a window the window manager
+            // destroyed under the framework raises no X error in the process.
+            olvar::platform::dropOwnWindowErrors();
             h = std::make_unique<EditorHarness> (EditorHarness::Options { std::nullopt, false });
             auto& editor = *h->editor;
             editor.setTopLeftPosition (60, 60);
