@@ -231,6 +231,35 @@ namespace
         return (float) (level * std::sin (twoPi * (channel == 0 ? 110.0 : 165.0) * seconds));
     }
 
+    /** A host's audio clock: blocks of 512 at the pace of 48 kHz, and the automation's 30 Hz steps. */
+    struct BlockPace
+    {
+        Clock::time_point due = Clock::now();
+        long long frame = 0;
+        double nextAutomation = 0.0;
+
+        /** Seconds played before the current block. */
+        double seconds() const { return (double) frame / sampleRate; }
+
+        /** True once per automation step, at the first block that reaches it. */
+        bool automationDue()
+        {
+            if (seconds() < nextAutomation)
+                return false;
+
+            nextAutomation += 1.0 / 30.0;
+            return true;
+        }
+
+        /** Waits until the next block is due. */
+        void next()
+        {
+            frame += blockSize;
+            due += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
+            std::this_thread::sleep_until (due);
+        }
+    };
+
     /** The host's audio thread: blocks of 512 at the pace of 48 kHz, playing the signal or silence,
         and with automation the five parameters moved 30 times a second. */
     class AudioThread
@@ -258,31 +287,25 @@ namespace
             for (const auto* id : Automation::ids)
                 parameters.push_back (processor.parameters.getParameter (id));
 
-            auto due = Clock::now();
-            long long frame = 0;
-            double nextAutomation = 0.0;
+            BlockPace pace;
 
             while (! stop)
             {
-                const auto seconds = (double) frame / sampleRate;
+                const auto seconds = pace.seconds();
                 buffer.clear();
 
                 for (int ch = 0; signal && ch < 2; ++ch)
                     for (int i = 0; i < blockSize; ++i)
                         buffer.setSample (ch, i, signalAt (ch, seconds + i / sampleRate));
 
-                if (automation && seconds >= nextAutomation)
+                if (automation && pace.automationDue())
                 {
-                    nextAutomation += 1.0 / 30.0;
-
                     for (size_t i = 0; i < parameters.size(); ++i)
                         parameters[i]->setValueNotifyingHost (Automation::valueAt (i, seconds));
                 }
 
                 processor.processBlock (buffer, midi);
-                frame += blockSize;
-                due += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
-                std::this_thread::sleep_until (due);
+                pace.next();
             }
         }
 
@@ -410,27 +433,18 @@ namespace
             host.setAudioThread (std::this_thread::get_id());
             std::vector<std::vector<float>> in (2, std::vector<float> (blockSize)), out = in;
             tembra::clap_hosting::InputEvents events;
-            auto due = Clock::now();
-            long long frame = 0;
-            double nextAutomation = 0.0;
+            BlockPace pace;
 
             while (! stop)
             {
-                const auto seconds = (double) frame / sampleRate;
                 events.clear();
 
-                if (seconds >= nextAutomation)
-                {
-                    nextAutomation += 1.0 / 30.0;
-
+                if (pace.automationDue())
                     for (const auto& a : automated)
-                        events.addValue (0, a.id, a.min + (a.max - a.min) * (double) Automation::valueAt (a.curve, seconds));
-                }
+                        events.addValue (0, a.id, a.min + (a.max - a.min) * (double) Automation::valueAt (a.curve, pace.seconds()));
 
                 instance.process (in, {}, out, 0, (uint32_t) blockSize, &events);
-                frame += blockSize;
-                due += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
-                std::this_thread::sleep_until (due);
+                pace.next();
             }
         }
 
