@@ -85,8 +85,10 @@ namespace tembra::ui
 
                     if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height)
                     {
-                        out[x] = blend4 (reinterpret_cast<const juce::uint32*> (src.getPixelPointer (x0, y0)),
-                                         reinterpret_cast<const juce::uint32*> (src.getPixelPointer (x0, y0 + 1)), fx, fy);
+                        // Four clear pixels (a knob's corners, much of its frame) blend to clear.
+                        const auto* top = reinterpret_cast<const juce::uint32*> (src.getPixelPointer (x0, y0));
+                        const auto* bottom = reinterpret_cast<const juce::uint32*> (src.getPixelPointer (x0, y0 + 1));
+                        out[x] = (top[0] | top[1] | bottom[0] | bottom[1]) == 0 ? 0u : blend4 (top, bottom, fx, fy);
                     }
                     else if (x0 < -1 || y0 < -1 || x0 >= src.width || y0 >= src.height)
                     {

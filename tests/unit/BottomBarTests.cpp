@@ -222,6 +222,53 @@ TEST_F (BarTest, RefreshRepaintsOnATextChange)
     EXPECT_EQ (repaints.take(), 0);
 }
 
+TEST_F (BarTest, WhatARefreshRepaintsLooksAsAWholePaint)
+{
+    // Painted whole, then chips change, appear and go and a hint comes and goes; only the areas the
+    // bar asks to repaint are painted again over the old pixels: the result is the bar painted anew.
+    bar.setVisible (true);
+    auto& repaints = tembra::test::RepaintCounter::install (bar);
+    apply ({ { "oversampling", 0 }, { "stereo_mode", 0 }, { "breathe", 30 }, { "auto_gain", 1 } });
+    bar.refresh();
+
+    const std::vector<Setting> steps[] = {
+        { { "breathe", 31 } },              // a chip reads differently and grows
+        { { "breathe", 100 } },
+        { { "stereo_mode", 1 } },           // a hint comes
+        { { "breathe", 7 } },               // the chips shrink under the hint
+        { { "auto_gain", 0 } },             // the first chip goes
+        { { "stereo_mode", 0 } },           // the hint goes
+        { { "breathe", 0 } },               // and the chip
+        { { "oversampling", 3 } },          // another hint
+    };
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        auto image = bar.createComponentSnapshot (bar.getLocalBounds(), true, scale);
+
+        for (size_t i = 0; i < std::size (steps); ++i)
+        {
+            repaints.take();
+            apply (steps[i]);
+            bar.refresh();
+            ASSERT_FALSE (repaints.areas.empty()) << scale << " " << i;
+
+            for (const auto& area : repaints.areas)
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.reduceClipRegion (area);
+                bar.paintEntireComponent (g, true);
+            }
+
+            EXPECT_TRUE (tembra::test::sameImage (image, bar.createComponentSnapshot (bar.getLocalBounds(), true, scale))) << scale << " " << i;
+        }
+
+        apply ({ { "oversampling", 0 }, { "stereo_mode", 0 }, { "breathe", 30 }, { "auto_gain", 1 } });
+        bar.refresh();
+    }
+}
+
 TEST_F (BarTest, TitleZoneClicksAndHover)
 {
     int clicks = 0;

@@ -602,3 +602,45 @@ TEST_F (PanelView, AMovedKnobRepaintsOnlyWhereItsPicturesLie)
         EXPECT_LT (area.getWidth() * area.getHeight(), frameRect.getWidth() * frameRect.getHeight() * 3 / 4) << value;
     }
 }
+
+TEST_F (PanelView, WhatItRepaintsAfterControlsMoveLooksAsAWholePaint)
+{
+    // Painted whole, then knobs, a toggle, the character and the needles move and only the areas
+    // the panel asks to repaint are painted again over the old pixels: the result is the panel
+    // painted anew, at 100 % and at 200 %.
+    auto& panel = h.panel();
+    auto& controller = h.editor->getController();
+    auto& repaints = tembra::test::RepaintCounter::install (panel);
+    const auto whole = [&] (float scale) { return panel.createComponentSnapshot (panel.getLocalBounds(), true, scale); };
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        h.tick (3);
+        auto image = whole (scale);
+
+        for (int step = 0; step < 3; ++step)
+        {
+            repaints.take();
+            controller.setKnob (10, 0.2f + 0.27f * (float) step);    // mix
+            controller.setKnob (0, 0.9f - 0.31f * (float) step);     // threshold A
+            controller.setKnob (4, 0.4f + 0.013f * (float) step);    // make-up A: within a frame or two
+            controller.setToggle (0, step % 2 == 0);
+            h.processor->engine.meterGainReduction[0].store (4.0f + 5.0f * (float) step);
+            h.processor->engine.meterGainReduction[1].store (1.0f + 2.0f * (float) step);
+            h.tick();
+
+            ASSERT_FALSE (repaints.areas.empty()) << scale << " " << step;
+            ASSERT_NE (repaints.areas.front(), panel.getLocalBounds()) << scale << " " << step;
+
+            for (const auto& area : repaints.areas)
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.reduceClipRegion (area);
+                panel.paintEntireComponent (g, true);
+            }
+
+            EXPECT_TRUE (tembra::test::sameImage (image, whole (scale))) << scale << " " << step;
+        }
+    }
+}

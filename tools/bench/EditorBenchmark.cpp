@@ -14,9 +14,11 @@
 //
 // In a CLAP host (our own, tools/clap, as a GUI host runs it: the plug-in's timers through
 // timer-support, among them the glue's 16 ms editor timer, and its descriptors through
-// posix-fd-support; request_callback is never answered) with the editor embedded in a host window:
-// idle with the editor closed and open, the CPU and wakeups of all the process's threads together,
-// the host's own main loop included.
+// posix-fd-support; request_callback is never answered) with the editor embedded in a host window,
+// closed and open at 100 and 200 %: idle (not processing), and with the host's audio thread moving
+// the same five parameters at 30 Hz as value events. It prints the host's main thread's CPU and
+// wakeups (the plug-in's message thread), what the open editor adds to it, and the CPU and wakeups
+// of all the process's threads together, the host's own main loop included.
 //
 // Each case runs in a child process of its own (this program started again with --case), so that
 // nothing of one case lingers into the next. The windows open at the top left of the screen and the
@@ -229,6 +231,35 @@ namespace
         return (float) (level * std::sin (twoPi * (channel == 0 ? 110.0 : 165.0) * seconds));
     }
 
+    /** A host's audio clock: blocks of 512 at the pace of 48 kHz, and the automation's 30 Hz steps. */
+    struct BlockPace
+    {
+        Clock::time_point due = Clock::now();
+        long long frame = 0;
+        double nextAutomation = 0.0;
+
+        /** Seconds played before the current block. */
+        double seconds() const { return (double) frame / sampleRate; }
+
+        /** True once per automation step, at the first block that reaches it. */
+        bool automationDue()
+        {
+            if (seconds() < nextAutomation)
+                return false;
+
+            nextAutomation += 1.0 / 30.0;
+            return true;
+        }
+
+        /** Waits until the next block is due. */
+        void next()
+        {
+            frame += blockSize;
+            due += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
+            std::this_thread::sleep_until (due);
+        }
+    };
+
     /** The host's audio thread: blocks of 512 at the pace of 48 kHz, playing the signal or silence,
         and with automation the five parameters moved 30 times a second. */
     class AudioThread
@@ -256,31 +287,25 @@ namespace
             for (const auto* id : Automation::ids)
                 parameters.push_back (processor.parameters.getParameter (id));
 
-            auto due = Clock::now();
-            long long frame = 0;
-            double nextAutomation = 0.0;
+            BlockPace pace;
 
             while (! stop)
             {
-                const auto seconds = (double) frame / sampleRate;
+                const auto seconds = pace.seconds();
                 buffer.clear();
 
                 for (int ch = 0; signal && ch < 2; ++ch)
                     for (int i = 0; i < blockSize; ++i)
                         buffer.setSample (ch, i, signalAt (ch, seconds + i / sampleRate));
 
-                if (automation && seconds >= nextAutomation)
+                if (automation && pace.automationDue())
                 {
-                    nextAutomation += 1.0 / 30.0;
-
                     for (size_t i = 0; i < parameters.size(); ++i)
                         parameters[i]->setValueNotifyingHost (Automation::valueAt (i, seconds));
                 }
 
                 processor.processBlock (buffer, midi);
-                frame += blockSize;
-                due += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
-                std::this_thread::sleep_until (due);
+                pace.next();
             }
         }
 
@@ -361,9 +386,79 @@ namespace
     }
 
     //==============================================================================
-    /** Idle in a CLAP host: the plug-in active, not processing, its editor closed or embedded in a
-        host window, the host's main loop running the plug-in's timers and descriptors. */
-    int runClapCase (const std::string& path, bool open, int percent, double seconds)
+    /** The CLAP host's audio thread: blocks of 512 of silence at the pace of 48 kHz, the five
+        parameters of the desktop's automation moved 30 times a second as value events (plain values,
+        the same normalised curves laid over each parameter's range). */
+    class ClapAudioThread
+    {
+    public:
+        ClapAudioThread (tembra::clap_hosting::Instance& plugin, tembra::clap_hosting::Host& h)
+            : instance (plugin), host (h)
+        {
+            const auto* params = instance.extension<clap_plugin_params> (clapExtParams);
+            const char* names[] = { "Threshold A", "Make-Up A", "Mix", "Output", "Breathe" };
+
+            for (uint32_t i = 0; params != nullptr && i < params->count (instance.plugin()); ++i)
+            {
+                clap_param_info info {};
+
+                if (params->get_info (instance.plugin(), i, &info))
+                    for (size_t n = 0; n < std::size (names); ++n)
+                        if (std::strcmp (names[n], info.name) == 0)
+                            automated.push_back ({ n, info.id, info.min_value, info.max_value });
+            }
+
+            worker = std::thread ([this] { run(); });
+        }
+
+        ~ClapAudioThread()
+        {
+            stop = true;
+            worker.join();
+        }
+
+        /** True when all five parameters were found. */
+        bool complete() const { return automated.size() == std::size (Automation::ids); }
+
+    private:
+        struct Automated
+        {
+            size_t curve;
+            clap_id id;
+            double min, max;
+        };
+
+        void run()
+        {
+            host.setAudioThread (std::this_thread::get_id());
+            std::vector<std::vector<float>> in (2, std::vector<float> (blockSize)), out = in;
+            tembra::clap_hosting::InputEvents events;
+            BlockPace pace;
+
+            while (! stop)
+            {
+                events.clear();
+
+                if (pace.automationDue())
+                    for (const auto& a : automated)
+                        events.addValue (0, a.id, a.min + (a.max - a.min) * (double) Automation::valueAt (a.curve, pace.seconds()));
+
+                instance.process (in, {}, out, 0, (uint32_t) blockSize, &events);
+                pace.next();
+            }
+        }
+
+        tembra::clap_hosting::Instance& instance;
+        tembra::clap_hosting::Host& host;
+        std::vector<Automated> automated;
+        std::atomic<bool> stop { false };
+        std::thread worker;
+    };
+
+    /** In a CLAP host: the plug-in active, its editor closed or embedded in a host window, the
+        host's main loop running the plug-in's timers and descriptors; idle (not processing) or with
+        the host's audio thread playing automation. */
+    int runClapCase (const std::string& path, bool open, bool automation, int percent, double seconds)
     {
         writeSettings (percent);
         XSetErrorHandler (ignoreXErrors);
@@ -418,6 +513,19 @@ namespace
             }
         }
 
+        std::unique_ptr<ClapAudioThread> audio;
+
+        if (automation)
+        {
+            audio = std::make_unique<ClapAudioThread> (*instance, host);
+
+            if (! audio->complete())
+            {
+                std::fprintf (stderr, "the automated parameters are missing\n");
+                return 1;
+            }
+        }
+
         const auto runFor = [&] (double s)
         {
             const auto end = Clock::now() + std::chrono::microseconds ((long long) (s * 1.0e6));
@@ -440,6 +548,7 @@ namespace
         runFor (seconds);
         measured.end();
         measured.print();
+        audio.reset();
 
         if (open)
             gui->destroy (p);
@@ -558,25 +667,40 @@ namespace
             }
         }
 
-        std::printf ("\nIdle in a CLAP host (tools/clap: timer-support, posix-fd-support, no request_callback answers), the plug-in\n"
-                     "active and not processing; all threads of the process together, the host's main loop included\n");
-        std::printf ("%-11s %-6s %12s %15s\n", "case", "scale", "CPU %", "wakeups/s");
+        std::printf ("\nIn a CLAP host (tools/clap: timer-support, posix-fd-support, no request_callback answers), the plug-in\n"
+                     "active; idle: not processing; automation: its audio thread plays silence and moves the same five\n"
+                     "parameters at 30 Hz as value events. Main = the host's main thread (the plug-in's message thread);\n"
+                     "all = all threads of the process together, the host's main loop included\n");
+        std::printf ("%-11s %-6s %12s %12s %15s %12s %15s %13s\n", "case", "scale", "main CPU %", "editor adds", "main wakeups/s",
+                     "all CPU %", "all wakeups/s", "heap MB grew");
 
-        for (int percent : { 0, 100, 200 })
+        for (const char* play : { "idle", "automation" })
         {
-            const auto r = runChild (self, "--clap '" + clapPath + "' --case " + (percent == 0 ? "closed" : "open")
-                                                + " --scale " + std::to_string (std::max (percent, 100)) + secondsArgument);
-            const auto scale = percent == 0 ? std::string ("closed") : std::to_string (percent) + " %";
+            const bool automate = std::strcmp (play, "automation") == 0;
+            Result closed;
 
-            if (! r.ok)
+            for (int percent : { 0, 100, 200 })
             {
-                std::printf ("%-11s %-6s failed\n", "idle", scale.c_str());
-                continue;
-            }
+                const auto r = runChild (self, "--clap '" + clapPath + "' --case " + (percent == 0 ? "closed" : "open")
+                                                    + (automate ? "-automation" : "") + " --scale "
+                                                    + std::to_string (std::max (percent, 100)) + secondsArgument);
+                const auto scale = percent == 0 ? std::string ("closed") : std::to_string (percent) + " %";
 
-            std::printf ("%-11s %-6s %12.2f %15.1f\n", "idle", scale.c_str(), r.allCpu, r.allWakeups);
-            printThreads (r, showThreads);
-            std::fflush (stdout);
+                if (! r.ok)
+                {
+                    std::printf ("%-11s %-6s failed\n", play, scale.c_str());
+                    continue;
+                }
+
+                if (percent == 0)
+                    closed = r;
+
+                const auto adds = percent != 0 && closed.ok ? juce::String (r.mainCpu - closed.mainCpu, 2).toStdString() : std::string();
+                std::printf ("%-11s %-6s %12.2f %12s %15.1f %12.2f %15.1f %13.1f\n", play, scale.c_str(), r.mainCpu, adds.c_str(),
+                             r.mainWakeups, r.allCpu, r.allWakeups, r.heapGrowth);
+                printThreads (r, showThreads);
+                std::fflush (stdout);
+            }
         }
 
         return 0;
@@ -618,7 +742,7 @@ int main (int argc, char** argv)
         result = runAll (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString(),
                          seconds, showThreads, clapPath);
     else if (clap)
-        result = runClapCase (clapPath, caseName == "open", percent, seconds);
+        result = runClapCase (clapPath, caseName.startsWith ("open"), caseName.endsWith ("automation"), percent, seconds);
     else
         result = runDesktopCase (caseName, percent, seconds);
 
