@@ -107,8 +107,22 @@ namespace tembra::test
 
         for (auto& child : children)
         {
+            // A child that does not end is ended here, so that the test fails with what it printed
+            // instead of waiting for ever on its output. What they print fits a pipe's buffer.
+            const bool ended = ! child->isRunning() || child->waitForProcessToFinish (waitLimitMs);
+
+            if (! ended)
+                child->kill();
+
             const auto output = child->readAllProcessOutput();
             problem << output;
+
+            if (! ended)
+            {
+                problem << "\n(a child had not ended " << waitLimitMs / 1000 << " s after its last start line)\n";
+                allCame = false;
+            }
+
             ends.push_back ({ output, child->getExitCode() });
         }
 
