@@ -66,7 +66,7 @@ namespace tembra
           parameters (*this, nullptr, stateType, createParameterLayout()),
           engine (parameters)
     {
-        latencyReporter.startTimer (20);
+        latencyReporter.startTimer (latencyReportMs);
     }
 
     TembraProcessor::~TembraProcessor()

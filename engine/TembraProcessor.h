@@ -75,8 +75,12 @@ namespace tembra
         std::atomic<float> outputPeak { 0.0f };
 
         /** Hands a latency change seen on the audio thread to the host; called by a message-thread
-            timer every 20 ms (and usable directly where no message loop runs). */
+            timer every latencyReportMs (and usable directly where no message loop runs). */
         void applyPendingLatency();
+
+        /** How often the message thread looks for a latency change: a host hears of one within this
+            time, and an idle instance wakes the process only this often for it. */
+        static constexpr int latencyReportMs = 100;
 
         /** True when the audio thread has seen a latency change that applyPendingLatency has not
             passed on yet. Any thread; lock-free. */

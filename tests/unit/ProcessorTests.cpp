@@ -1,6 +1,7 @@
 #include "support/EditorHarness.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeWatch.h"
+#include "support/WaitLimit.h"
 #include "services/SettingsKeys.h"
 #include "services/online/OnlineJobs.h"
 #include "support/ServiceFixtures.h"
@@ -123,7 +124,8 @@ TEST (Processor, LatencyFollowsTheOversamplerInUse)
     h.process (block);
     EXPECT_TRUE (host.reported.empty());
 
-    for (int i = 0; i < 100 && host.reported.empty(); ++i)
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tembra::test::waitLimitMs;
+         host.reported.empty() && juce::Time::getMillisecondCounter() < end;)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     EXPECT_EQ (host.reported, std::vector<int> { 6 });

@@ -32,14 +32,14 @@ namespace
 
     /** The latency once the plug-in has told it: the plug-in passes a change on from a timer on the
         message thread, which a loaded machine can hold back past any fixed pause, so the figure is
-        read once it has held for 200 ms (after two seconds at the most). */
+        read once it has held for three of the timer's periods (after two seconds at the most). */
     int settledLatency (juce::AudioPluginInstance& plugin)
     {
         const auto start = juce::Time::getMillisecondCounter();
         auto heldSince = start;
         int latency = plugin.getLatencySamples();
 
-        while (juce::Time::getMillisecondCounter() - heldSince < 200 && juce::Time::getMillisecondCounter() - start < 2000)
+        while (juce::Time::getMillisecondCounter() - heldSince < 300 && juce::Time::getMillisecondCounter() - start < 2000)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
