@@ -4,6 +4,7 @@
 #include "HeapWatch.h"
 #include "HostedPlugin.h"
 #include "support/RealtimeWatch.h"
+#include "support/WaitLimit.h"
 
 #include <chrono>
 #include <cmath>
@@ -519,19 +520,23 @@ TEST (ClapProcess, LatencyAtEachOversamplingFactorAsInTheVst3Build)
         // The VST3 build gets the value with the next block and passes the new latency on from the
         // message thread; its host reads it when it prepares. The CLAP build gets it by a flush and
         // reports its latency when activated.
-        tembra::hosting::setChoice (*vst3, "Oversampling", factor, 5);
-        vst3->prepareToPlay (sampleRate, (int) blockSize);
-        buffer.clear();
-        vst3->processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-        vst3->releaseResources();
-        vst3->prepareToPlay (sampleRate, (int) blockSize);
-
         instance->flushValues ({ { oversampling, (double) factor } });
         ASSERT_TRUE (instance->activate (sampleRate, blockSize));
         const auto latency = instance->latency();
         changes += latency != previous ? 1 : 0;
         previous = latency;
+
+        tembra::hosting::setChoice (*vst3, "Oversampling", factor, 5);
+        vst3->prepareToPlay (sampleRate, (int) blockSize);
+        buffer.clear();
+        vst3->processBlock (buffer, midi);
+
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) tembra::test::waitLimitMs;
+             (uint32_t) vst3->getLatencySamples() != latency && juce::Time::getMillisecondCounter() < end;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        vst3->releaseResources();
+        vst3->prepareToPlay (sampleRate, (int) blockSize);
 
         EXPECT_EQ ((uint32_t) vst3->getLatencySamples(), latency) << "factor index " << factor;
         EXPECT_EQ (factor == 0, latency == 0);
