@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -164,6 +165,12 @@ namespace olvar::online
         return true;
     }
 
+    int millisecondsUntil (std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+        return (int) std::clamp (left, (decltype (left)) 0, (decltype (left)) std::numeric_limits<int>::max());
+    }
+
     void shutdownAllJobs()
     {
         shutdownAllJobs (std::chrono::steady_clock::now() + std::chrono::milliseconds (shutdownWaitMs));
@@ -195,9 +202,7 @@ namespace olvar::online
             if (*slot == nullptr)
                 continue;
 
-            const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
-
-            if ((*slot)->waitForThreadToExit ((int) juce::jmax ((juce::int64) 0, (juce::int64) remainingMs)))
+            if ((*slot)->waitForThreadToExit (millisecondsUntil (deadline)))
                 slot->reset();
             else
                 abandoned().add (std::move (*slot));
@@ -227,8 +232,6 @@ void shutdownOnlineThreads()
     tembra::ui::AssetPreload::requestStop();
     olvar::online::shutdownAllJobs (deadline);
 
-    const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
-
-    if (! tembra::ui::AssetPreload::waitForAll ((int) std::max ((decltype (remainingMs)) 0, remainingMs)))
+    if (! tembra::ui::AssetPreload::waitForAll (olvar::online::millisecondsUntil (deadline)))
         olvar::platform::keepLibraryLoaded();
 }

@@ -60,6 +60,9 @@ namespace olvar::online
         both). */
     void shutdownAllJobs (std::chrono::steady_clock::time_point deadline);
 
+    /** The milliseconds left until deadline; 0 once it has passed. */
+    int millisecondsUntil (std::chrono::steady_clock::time_point deadline);
+
     /** shutdownAllJobs with a deadline shutdownWaitMs from now. */
     void shutdownAllJobs();
 
