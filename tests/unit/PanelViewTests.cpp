@@ -3,11 +3,13 @@
 // power switch, the value bubble's timing (also across the wrap of the millisecond counter), the
 // needle spring, lamp and LED, the end of a drag that no mouse-up finishes, the pictures drawn once
 // per window scale within a budget, and the repaint of a moved knob where its pictures lie.
+#include "editor/AssetPreload.h"
 #include "editor/PanelLayout.h"
 #include "editor/PanelMotion.h"
 #include "editor/SharedAssets.h"
 #include "support/EditorHarness.h"
 #include "support/ViewTestSupport.h"
+#include "support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +517,8 @@ TEST_F (PanelView, PicturesAreDrawnOncePerScaleAndTheKnobFramesKeepToABudget)
     const auto& pictures = panel.getPictures();
     const auto paint = [&] (float scale) { (void) panel.createComponentSnapshot (panel.getLocalBounds(), true, scale); };
 
+    // The editor's picture preload decodes on a thread of its own: counted from when it is done.
+    ASSERT_TRUE (ui::AssetPreload::waitForAll (tembra::test::waitLimitMs));
     h.tick();
     paint (1.0f);
     const int decoded = assets->numDecoded();
